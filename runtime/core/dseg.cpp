@@ -1,0 +1,9 @@
+#include "runtime/core/dseg.h"
+
+namespace rt {
+
+Dseg dseg;
+
+void resetDseg() { dseg = Dseg{}; }
+
+} // namespace rt

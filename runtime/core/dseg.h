@@ -1,0 +1,21 @@
+// The run-time data block: every piece of run-time state, in one record. Each subsystem
+// declares its own fields in its state header; dseg joins them, so that every field is
+// reached as dseg.name. Default member values are the process-image values, and tests
+// reset the block with resetDseg().
+#pragma once
+
+#include "runtime/core/core_state.h"
+#include "runtime/io/io_state.h"
+#include "runtime/mouse/mouse_state.h"
+#include "runtime/video/video_state.h"
+
+namespace rt {
+
+struct Dseg : CoreState, IoState, VideoState, MouseFields {};
+
+extern Dseg dseg;
+
+// Puts dseg back to its process-image values.
+void resetDseg();
+
+} // namespace rt

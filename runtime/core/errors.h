@@ -1,0 +1,27 @@
+// Numbered run-time errors and the trap mask.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+constexpr int32_t ErrDivZero = 1;
+constexpr int32_t ErrOutOfMemory = 2;
+constexpr int32_t ErrIo = 3;
+constexpr int32_t ErrFixOverflow = 9;
+constexpr int32_t ErrSqrtNegative = 10;
+
+// Raises run-time error n (1..15). Returns to the raiser only when trap bit n-1 is clear;
+// the raiser then delivers its fallback result.
+void error(int32_t n);
+// Raises error 3; the device dispatch's answer to a device number above 8.
+void ioerr();
+
+// Writes the report of the pending error to the console (main's exit path).
+void reportError();
+
+[[noreturn]] void intr16();          // abort the application
+void intr17(int32_t mask);           // set the trap mask
+int32_t intr22();                    // fetch and clear the error number
+
+} // namespace rt

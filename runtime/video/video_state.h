@@ -1,0 +1,11 @@
+// Framebuffer, palette, drawing and graphics-text fields of dseg.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+struct VideoState {
+};
+
+} // namespace rt

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "runtime/os/linux_abi.h"
+#include "tests/support/sim_machine.h"
+
+namespace rt::test {
+namespace {
+
+using SimTerminalTest = SimMachine;
+
+TEST_F(SimTerminalTest, KeepsTermiosAndCountsWaitingBytes)
+{
+    lx::KernelTermios t{};
+    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &t), 0);
+    t.c_lflag = 0;
+    ASSERT_EQ(os().ioctl(0, lx::TCSETSF, &t), 0);
+    lx::KernelTermios back{};
+    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &back), 0);
+    EXPECT_EQ(back.c_lflag, 0u);
+
+    term().type("ab");
+    int waiting = 0;
+    ASSERT_EQ(os().ioctl(0, lx::FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 2);
+    char buf[4];
+    EXPECT_EQ(os().read(0, buf, 4), 2);
+    EXPECT_EQ(os().read(0, buf, 4), 0) << "an empty queue reads as end of input";
+}
+
+TEST_F(SimTerminalTest, OutputProcessingTurnsLineFeedIntoCrLf)
+{
+    ASSERT_EQ(os().write(1, "a\nb", 3), 3);
+    EXPECT_EQ(term().takeOutput(), "a\r\nb");
+}
+
+TEST_F(SimTerminalTest, RegularFilesPassThroughAndMissingDevicesFail)
+{
+    writeFile("f.txt", "hello");
+    int fd = os().open("f.txt", 0);
+    ASSERT_GE(fd, 2);
+    char buf[8] = {};
+    EXPECT_EQ(os().read(fd, buf, 8), 5);
+    EXPECT_STREQ(buf, "hello");
+    EXPECT_EQ(os().close(fd), 0);
+    EXPECT_EQ(os().open("/dev/fb0", 2), -1);
+    EXPECT_EQ(sim().count("read", "f.txt"), 1u);
+}
+
+} // namespace
+} // namespace rt::test
