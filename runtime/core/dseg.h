@@ -15,6 +15,9 @@ struct Dseg : CoreState, IoState, VideoState, MouseFields {};
 
 extern Dseg dseg;
 
+// Operation 97 hands out the screen record inside dseg.
+inline ScreenRecord* screenRecord() { return static_cast<ScreenRecord*>(&dseg); }
+
 // Puts dseg back to its process-image values.
 void resetDseg();
 

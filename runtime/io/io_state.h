@@ -6,7 +6,9 @@
 namespace rt {
 
 struct IoState {
-    int32_t nowdev = 0;    // current device
+    int32_t nowdev = 0;     // current device
+    int32_t cinflag = 0;    // 0: control-C aborts; -1: control-C is captured
+    int32_t ctcflag = 0;    // -1 after a captured control-C, until operation 76
 };
 
 } // namespace rt

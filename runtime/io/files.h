@@ -1,0 +1,11 @@
+// The file device 3 and the file operations.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+void openi3();
+void openo3();
+
+} // namespace rt
