@@ -7,11 +7,13 @@
 #include "runtime/core/core_state.h"
 #include "runtime/io/io_state.h"
 #include "runtime/mouse/mouse_state.h"
+#include "runtime/video/text_state.h"
 #include "runtime/video/video_state.h"
 
 namespace rt {
 
-struct Dseg : CoreState, IoState, VideoState, MouseFields {};
+// The screen record comes first among the video fields (VideoState starts with it).
+struct Dseg : CoreState, DeviceState, KeyboardState, FileState, VideoState, TextState, MouseFields {};
 
 extern Dseg dseg;
 

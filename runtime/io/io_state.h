@@ -1,14 +1,6 @@
-// Device and text I/O fields of dseg.
+// Character-device fields of dseg, one record per owner.
 #pragma once
 
-#include <cstdint>
-
-namespace rt {
-
-struct IoState {
-    int32_t nowdev = 0;     // current device
-    int32_t cinflag = 0;    // 0: control-C aborts; -1: control-C is captured
-    int32_t ctcflag = 0;    // -1 after a captured control-C, until operation 76
-};
-
-} // namespace rt
+#include "runtime/io/device_state.h"
+#include "runtime/io/file_state.h"
+#include "runtime/io/keyboard_state.h"

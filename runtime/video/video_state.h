@@ -21,7 +21,6 @@ struct ScreenRecord {
 };
 
 struct VideoState : ScreenRecord {
-    int32_t fontheight = 16;
 };
 
 } // namespace rt

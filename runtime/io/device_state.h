@@ -1,0 +1,12 @@
+// Device dispatch, pseudo device and number-text fields of dseg.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+struct DeviceState {
+    int32_t nowdev = 0;     // current device
+};
+
+} // namespace rt
