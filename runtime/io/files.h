@@ -7,5 +7,8 @@ namespace rt {
 
 void openi3();
 void openo3();
+int32_t chin3();
+void chout3(int32_t c);
+void close3();
 
 } // namespace rt

@@ -5,6 +5,10 @@
 
 namespace rt {
 
+void openi0() {}
+int32_t chin0() { return chin1(); }
+void openi1() {}
+
 int32_t chin1()
 {
     uint8_t b = 0;

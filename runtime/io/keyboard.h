@@ -5,6 +5,9 @@
 
 namespace rt {
 
+void openi0();
+int32_t chin0();   // read one character of a line (device 0)
+void openi1();
 int32_t chin1();   // read one key (device 1)
 
 } // namespace rt
