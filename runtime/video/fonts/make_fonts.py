@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Builds the run-time's three code-page-437 fonts (8 x 16, 8 x 8, 8 x 14) from the VGA
+console fonts of Debian's console-setup-linux package.
+
+Each PSF font carries a Unicode table; every code-page-437 code 0..255 is looked up there
+through its Unicode character and its glyph copied into place. Glyphs 0, 32 and 255 stay
+empty. The output, builtin_fonts.cpp, is committed so that the build needs no Python.
+
+    python3 runtime/video/fonts/make_fonts.py [consolefonts-dir]
+"""
+import gzip
+import os
+import struct
+import sys
+
+# Each font comes from the package's Uni2 VGA font of its height; a glyph that font lacks,
+# or shows only through a stand-in (Uni2-VGA16 draws the double-line box characters with
+# single lines), is taken from the FullGreek VGA font of the same height, the other member
+# of the same VGA family that holds the whole code page.
+FONTS = [  # (array name, height)
+    ("font16", 16),
+    ("font8", 8),
+    ("font14", 14),
+]
+FAMILY = ["Uni2-VGA{h}.psf.gz", "FullGreek-VGA{h}.psf.gz"]
+
+# The graphic symbols that code page 437 shows for the control codes 0x01..0x1F and 0x7F;
+# Python's cp437 codec maps those codes to the controls themselves.
+CONTROL_SYMBOLS = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+EMPTY = (0x00, 0x20, 0xFF)
+# The VGA fonts hold the two pointers as the geometric triangles.
+SAME_AS = {"►": "▶", "◄": "◀"}
+
+# The 8- and 14-row VGA fonts lack five symbols. The 14-row font is the 16-row one without
+# its two bottom rows, so those glyphs are cut from the 16-row font; the 8-row ones are
+# drawn here.
+DRAWN_8 = {
+    "₧": ["#####...", "##..##..", "##..##..", "#####.#.", "##...###", "##....#.", "##....##", "........"],
+    "⌐": ["........", "........", "........", "#######.", "##......", "##......", "........", "........"],
+    "∞": ["........", "........", ".##.##..", "#..#..#.", "#..#..#.", ".##.##..", "........", "........"],
+    "∩": ["........", "..###...", ".##.##..", "##...##.", "##...##.", "##...##.", "##...##.", "........"],
+    "≡": ["........", "#######.", "........", "#######.", "........", "#######.", "........", "........"],
+}
+
+
+def cp437_char(code):
+    if 0x01 <= code <= 0x1F:
+        return CONTROL_SYMBOLS[code - 1]
+    if code == 0x7F:
+        return "⌂"
+    return bytes([code]).decode("cp437")
+
+
+def read_psf(path):
+    """Returns (height, glyphs, {code point: glyph index}, {glyph index: its first code point}).
+
+    A glyph's first code point is the character it was drawn for; the ones after it are
+    characters the font shows with that glyph as a stand-in."""
+    data = gzip.open(path).read()
+    table, first = {}, {}
+
+    def note(index, u, in_sequence):
+        if in_sequence:
+            return  # combining sequences are not single characters
+        table.setdefault(u, index)
+        first.setdefault(index, u)
+
+    if data[:2] == b"\x36\x04":
+        mode, height = data[2], data[3]
+        count = 512 if mode & 1 else 256
+        glyphs = [data[4 + i * height:4 + (i + 1) * height] for i in range(count)]
+        if mode & 6:
+            pos = 4 + count * height
+            for index in range(count):
+                in_sequence = False
+                while True:
+                    (u,) = struct.unpack_from("<H", data, pos)
+                    pos += 2
+                    if u == 0xFFFF:
+                        break
+                    if u == 0xFFFE:
+                        in_sequence = True
+                    else:
+                        note(index, u, in_sequence)
+        return height, glyphs, table, first
+    if data[:4] == b"\x72\xb5\x4a\x86":
+        _, headersize, flags, count, size, height, width = struct.unpack_from("<7I", data, 4)
+        if width != 8:
+            sys.exit(f"{path}: glyphs are {width} pixels wide, not 8")
+        glyphs = [data[headersize + i * size:headersize + (i + 1) * size] for i in range(count)]
+        if flags & 1:
+            pos = headersize + count * size
+            for index in range(count):
+                in_sequence = False
+                while data[pos] != 0xFF:
+                    if data[pos] == 0xFE:
+                        in_sequence = True
+                        pos += 1
+                        continue
+                    lead = data[pos]
+                    n = 1 if lead < 0x80 else 2 if lead < 0xE0 else 3 if lead < 0xF0 else 4
+                    note(index, ord(data[pos:pos + n].decode("utf-8")), in_sequence)
+                    pos += n
+                pos += 1
+        return height, glyphs, table, first
+    sys.exit(f"{path}: not a PSF font")
+
+
+def look_up(family, ch):
+    """The glyph drawn for ch in the first font of the family that has one, else the first
+    stand-in; None if no font shows ch."""
+    u = ord(SAME_AS.get(ch, ch))
+    for _, glyphs, table, first in family:
+        if u in table and first[table[u]] == u:
+            return glyphs[table[u]]
+    for _, glyphs, table, _ in family:
+        if u in table:
+            return glyphs[table[u]]
+    return None
+
+
+def build(src, height, font16=None):
+    family = []
+    for name in FAMILY:
+        path = os.path.join(src, name.format(h=height))
+        font = read_psf(path)
+        if font[0] != height:
+            sys.exit(f"{path}: height {font[0]}, expected {height}")
+        family.append(font)
+    font = []
+    for code in range(256):
+        if code in EMPTY:
+            font.append(bytes(height))
+            continue
+        ch = cp437_char(code)
+        glyph = look_up(family, ch)
+        if glyph is None and height == 14 and font16 and not any(font16[code][14:]):
+            glyph = font16[code][:14]
+        if glyph is None and height == 8 and ch in DRAWN_8:
+            glyph = bytes(int(row.replace("#", "1").replace(".", "0"), 2) for row in DRAWN_8[ch])
+        if glyph is None:
+            sys.exit(f"no {height}-row glyph for code {code:#04x} (U+{ord(ch):04X})")
+        font.append(bytes(glyph))
+    return font
+
+
+def emit(fonts):
+    out = [
+        "// Generated by make_fonts.py from the VGA console fonts of console-setup-linux",
+        "// (see ORIGIN.md). Do not edit: run the generator again.",
+        '#include "runtime/video/fonts/builtin_fonts.h"',
+        "",
+        "namespace rt {",
+    ]
+    for name, height, font in fonts:
+        out.append("")
+        out.append(f"const uint8_t {name}[256 * {height}] = {{")
+        for code, glyph in enumerate(font):
+            row = ", ".join(f"0x{b:02X}" for b in glyph)
+            label = f"{code:#04x}" if code in EMPTY else f"{code:#04x} {cp437_char(code)}"
+            out.append(f"    {row}, // {label}")
+        out.append("};")
+    out.append("")
+    out.append("} // namespace rt")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    src = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/consolefonts"
+    built = {}
+    for name, height in FONTS:
+        built[height] = build(src, height, built.get(16))
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "builtin_fonts.cpp"), "w", encoding="utf-8") as f:
+        f.write(emit([(name, h, built[h]) for name, h in FONTS]))
+
+
+if __name__ == "__main__":
+    main()
