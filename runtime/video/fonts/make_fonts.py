@@ -157,7 +157,9 @@ def emit(fonts):
         out.append(f"const uint8_t {name}[256 * {height}] = {{")
         for code, glyph in enumerate(font):
             row = ", ".join(f"0x{b:02X}" for b in glyph)
-            label = f"{code:#04x}" if code in EMPTY else f"{code:#04x} {cp437_char(code)}"
+            # a backslash would continue the comment onto the next line
+            ch = "backslash" if code == 0x5C else cp437_char(code)
+            label = f"{code:#04x}" if code in EMPTY else f"{code:#04x} {ch}"
             out.append(f"    {row}, // {label}")
         out.append("};")
     out.append("")
