@@ -183,6 +183,7 @@ int SimOs::gettimeofday(timeval* tv)
 {
     tv->tv_sec = static_cast<time_t>(clockUs_ / 1000000);
     tv->tv_usec = static_cast<suseconds_t>(clockUs_ % 1000000);
+    clockUs_ += autoAdvanceUs;
     return 0;
 }
 

@@ -40,6 +40,9 @@ public:
     void advanceClock(int64_t microseconds) { clockUs_ += microseconds; }
     void setClock(int64_t microsecondsSinceEpoch) { clockUs_ = microsecondsSinceEpoch; }
     int64_t clock() const { return clockUs_; }
+    // Microseconds the clock moves on after every reading, so that a busy wait on the
+    // virtual clock ends; 0 keeps it still.
+    int64_t autoAdvanceUs = 0;
 
     // What the run-time asked of the machine, in order.
     struct Call {
