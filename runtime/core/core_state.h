@@ -1,9 +1,30 @@
 // Run-time core fields of dseg: start-up and exit, errors and traps, heap, integers and time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <sys/time.h>
+
+#include "runtime/os/kernel_fb.h"
 
 namespace rt {
+
+// The program heap: one region of 64 MiB in the process image, used like a stack.
+constexpr size_t heapsize = 0x4000000;
+extern uint8_t heaplo[heapsize];
+
+// The date-time record of operation 95, one byte per field.
+struct DateTime {
+    uint8_t year;         // year - 1900, low 8 bits
+    uint8_t month;        // 1..12
+    uint8_t day;          // 1..31
+    uint8_t hour;         // 0..23
+    uint8_t minute;       // 0..59
+    uint8_t second;       // 0..60
+    uint8_t hundredths;   // 0..99
+    uint8_t weekday;      // 0 = Sunday
+};
+static_assert(sizeof(DateTime) == 8);
 
 struct CoreState {
     // Start-up and exit.
@@ -11,13 +32,21 @@ struct CoreState {
     char** argv = nullptr;
     int32_t rerunf = 0;    // restart flag: 0 at the first start, -1 after operation 6
     int32_t kdfd = -1;     // keyboard event device
+    fb_var_screeninfo vinfo2{};   // the screen information as nopage2 last read it
 
     // Errors and traps.
     int32_t errnum = 0;
     uint32_t traps = 0xFFFFFFFFu;
 
-    // Program heap.
-    uint8_t* heaphi = nullptr;
+    // Program heap: the first free byte and the end. Both are set again at every (re)start.
+    uint8_t* heaptop = heaplo;
+    uint8_t* heaphi = heaplo + heapsize;
+
+    // Integers, random numbers and time.
+    int32_t remain = 0;      // remainder of the last signed division
+    int32_t seed = 33049;    // random generator state
+    timeval timet{};         // the clock reading of the last date-time request
+    DateTime dtime{};
 };
 
 } // namespace rt

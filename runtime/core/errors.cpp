@@ -2,8 +2,19 @@
 
 #include "runtime/core/dseg.h"
 #include "runtime/core/unwind.h"
+#include "runtime/io/console.h"
+#include "runtime/io/number_text.h"
 
 namespace rt {
+
+const char em0[] = "\a\r\nRUN-TIME ERROR ";
+
+const char* const errmsg[15] = {
+    ": DIV BY 0",      ": OUT OF MEMORY", ": I/O",           ": BAD OPCODE",
+    ": BAD INTRINSIC", ": DIV BY 0.0",    ": OVERFLOW",      ": UNDERFLOW",
+    ": FIX OVERFLOW",  ": SQRT < 0.0",    ": LOG <= 0.0",    ": EXP OVERFLOW",
+    ": OVERFLOW",      ": ATAN2(0.0,0.0)", ": VIDEO MODE",
+};
 
 void abortApp(int32_t result) { throw AppUnwind(AppUnwind::Kind::Abort, result); }
 
@@ -17,7 +28,19 @@ void error(int32_t n)
 
 void ioerr() { error(ErrIo); }
 
-void intr16() { abortApp(0); }
+void reportError()
+{
+    text(em0);
+    dseg.nowdev = 0;
+    intr11(0, dseg.errnum);
+    // A number outside the table has no text; the report then shows the number alone.
+    uint32_t entry = static_cast<uint32_t>(dseg.errnum) - 1u;
+    if (entry < 15u)
+        text(errmsg[entry]);
+    crlf();
+}
+
+void intr16() { abortApp(AbortStatus); }
 
 void intr17(int32_t mask) { dseg.traps = static_cast<uint32_t>(mask); }
 

@@ -11,6 +11,15 @@ constexpr int32_t ErrIo = 3;
 constexpr int32_t ErrFixOverflow = 9;
 constexpr int32_t ErrSqrtNegative = 10;
 
+// The application's result after an abort by operation 16 (and so after a control-C):
+// the operation's own number, outside the error numbers 1..15, so that a script can tell an
+// abort from a trapped error by the exit status.
+constexpr int32_t AbortStatus = 16;
+
+// The report's prefix and the texts of errors 1..15 (entry n-1 for error n).
+extern const char em0[];
+extern const char* const errmsg[15];
+
 // Raises run-time error n (1..15). Returns to the raiser only when trap bit n-1 is clear;
 // the raiser then delivers its fallback result.
 void error(int32_t n);
