@@ -1,10 +1,49 @@
-// The numbered devices and their dispatch tables.
+// The numbered devices and their dispatch tables, the current device, the re-read of the
+// last character, and the character and text operations every device shares.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/io/pseudo_device.h"
+
 namespace rt {
 
-void psout(int32_t c);   // write one byte into the pseudo device 8
+constexpr int32_t ndevices = 9;   // devices 0..8
+
+using OpenRoutine = void (*)();          // open for input, open for output, close
+using ReadRoutine = int32_t (*)();       // read one character
+using WriteRoutine = void (*)(int32_t);  // write one character
+
+// One row per device: open input, open output, read, write, close.
+extern const OpenRoutine openit[ndevices];
+extern const OpenRoutine openot[ndevices];
+extern const ReadRoutine chint[ndevices];
+extern const WriteRoutine choutt[ndevices];
+extern const OpenRoutine closet[ndevices];
+
+// The routines of an absent device: they do nothing, and a read delivers end of input.
+void dumio();
+void dumio(int32_t c);
+int32_t dumioin();
+
+// The dispatchers act on the current device, dseg.nowdev. A device number out of range
+// raises error 3; with its trap off the action is skipped.
+void openi();
+void openo();            // only the low 8 bits of the device number count
+int32_t chin();          // delivers lastch instead when backfl is set; 0x1A after error 3
+void chout(int32_t c);   // bits 8 and 9 of the device number are ignored
+void close();
+
+int32_t intr7(int32_t device);                      // read one character
+void intr8(int32_t device, int32_t c);              // write one character
+void intr9(int32_t device);                         // write carriage return, line feed
+void intr12(int32_t device, const uint8_t* text);   // text ended by a byte with bit 7 set
+void intr13(int32_t device);                        // open for input
+void intr14(int32_t device);                        // open for output
+void intr15(int32_t device);                        // close
+void intr83();                                      // the next read repeats lastch
+void intr255(int32_t device, const uint8_t* text);  // zero-terminated text
+void intr12a(int32_t device, const uint8_t* text);  // operation 255 under its second name
+void intr12b(const uint8_t* text);                  // zero-terminated text, current device
 
 } // namespace rt
