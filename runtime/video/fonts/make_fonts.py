@@ -108,13 +108,14 @@ def read_psf(path):
 
 def look_up(family, ch):
     """The glyph drawn for ch in the first font of the family that has one, else the first
-    stand-in; None if no font shows ch."""
+    stand-in; None if no font shows ch. Empty glyphs do not count: the 14-row fonts hold
+    an empty pilcrow."""
     u = ord(SAME_AS.get(ch, ch))
     for _, glyphs, table, first in family:
-        if u in table and first[table[u]] == u:
+        if u in table and first[table[u]] == u and any(glyphs[table[u]]):
             return glyphs[table[u]]
     for _, glyphs, table, _ in family:
-        if u in table:
+        if u in table and any(glyphs[table[u]]):
             return glyphs[table[u]]
     return None
 
