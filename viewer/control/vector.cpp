@@ -1,6 +1,6 @@
 #include "viewer/control/vector.h"
 
-#include "viewer/control/real_operations.h"
+#include "runtime/io/reals.h"
 
 namespace viewer {
 

@@ -1,6 +1,6 @@
 #include "viewer/render/torus_mesh.h"
 
-#include "viewer/control/real_operations.h"
+#include "runtime/io/reals.h"
 
 namespace viewer {
 
