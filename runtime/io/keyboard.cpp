@@ -1,18 +1,278 @@
-// Interim: replaced by the keyboard reader.
 #include "runtime/io/keyboard.h"
 
+#include <array>
+
+#include "runtime/core/dseg.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/int32.h"
+#include "runtime/io/console.h"
+#include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
 
 namespace rt {
 
-void openi0() {}
-int32_t chin0() { return chin1(); }
-void openi1() {}
+namespace {
 
-int32_t chin1()
+constexpr int32_t EOF_CHAR = 0x1A;
+constexpr int32_t ESC = 0x1B;
+constexpr int32_t BS = 0x08;
+constexpr int32_t PAUSE = 0x45;
+constexpr int32_t LINE_MAX = 127;   // bytes of a line that are counted and echoed
+
+// The bytes that follow ESC, packed most significant byte first into the low end of a word.
+constexpr uint32_t pack(const char* s)
+{
+    uint32_t w = 0;
+    while (*s)
+        w = (w << 8) | static_cast<uint8_t>(*s++);
+    return w;
+}
+
+// Sequences after ESC for scan codes 0x10..0x5B; "" marks a code with no sequence.
+constexpr const char* scnseq[76] = {
+    "q", "w", "e", "r", "t", "y", "u", "i", "o", "p",           // 0x10 Alt-Q .. 0x19 Alt-P
+    "", "", "", "",                                             // 0x1A .. 0x1D
+    "a", "s", "d", "f", "g", "h", "j", "k", "l",                // 0x1E Alt-A .. 0x26 Alt-L
+    "", "", "", "", "",                                         // 0x27 .. 0x2B
+    "z", "x", "c", "v", "b", "n", "m",                          // 0x2C Alt-Z .. 0x32 Alt-M
+    "", "", "", "", "", "", "", "",                             // 0x33 .. 0x3A
+    "[[A", "[[B", "[[C", "[[D", "[[E",                          // 0x3B F1 .. 0x3F F5
+    "[17~", "[18~", "[19~", "[20~", "[21~",                     // 0x40 F6 .. 0x44 F10
+    "[P",                                                       // 0x45 Pause
+    "",                                                         // 0x46
+    "[1~", "[A", "[5~",                                         // 0x47 Home, 0x48 up, 0x49 page up
+    "",                                                         // 0x4A
+    "[D", "[G", "[C",                                           // 0x4B left, 0x4C keypad 5, 0x4D right
+    "",                                                         // 0x4E
+    "[4~", "[B", "[6~", "[2~", "[3~",                           // 0x4F End, down, page down, Insert, Delete
+    "[25~", "[26~", "[28~", "[29~", "[31~", "[32~", "[33~", "[34~",   // 0x54 .. 0x5B shifted F1 .. F8
+};
+
+constexpr std::array<uint32_t, 76> makeScntbl()
+{
+    std::array<uint32_t, 76> t{};
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = pack(scnseq[i]);
+    return t;
+}
+
+constexpr std::array<uint32_t, 76> scntbl = makeScntbl();
+static_assert(scntbl[0x48 - 0x10] == 0x5B41, "cursor up is ESC [A");
+static_assert(scntbl[0x40 - 0x10] == 0x5B31377E, "F6 is ESC [17~");
+static_assert(scntbl[75] == pack("[34~"));
+
+// Held keys of operation 93: result bit and Linux key code. Groups of four run right,
+// down, left, up.
+struct HeldKey {
+    int bit;
+    int code;
+};
+constexpr HeldKey heldkeys[] = {
+    {8, 106}, {9, 108}, {10, 105}, {11, 103},   // cursor right, down, left, up
+    {12, 38}, {13, 37}, {14, 36}, {15, 23},     // L, K, J, I
+    {16, 32}, {17, 31}, {18, 30}, {19, 17},     // D, S, A, W
+    {31, 1},                                    // Escape
+};
+
+// Bytes really waiting on the terminal (a pending device-1 scan code is not among them).
+bool terminalWaiting()
+{
+    int n = 0;
+    return os().ioctl(0, lx::FIONREAD, &n) == 0 && n > 0;
+}
+
+int32_t deliverLine()
+{
+    int32_t c = dseg.kbbuf[dseg.kbinx++];
+    dseg.lastch = c;
+    return c;
+}
+
+// A byte below 0x20 was echoed in two columns, so its erasure is doubled.
+void eraseEcho(bool twoColumns)
+{
+    const char* rub = twoColumns ? "\b\b  \b\b" : "\b \b";
+    text(rub);
+}
+
+} // namespace
+
+int32_t readstd()
 {
     uint8_t b = 0;
     return os().read(0, &b, 1) == 1 ? b : 0;
+}
+
+int32_t scanCodeFor(uint32_t word)
+{
+    // An empty word is no sequence, although the entries of codes without one hold 0.
+    if (word == 0)
+        return 0;
+    for (size_t i = 0; i < scntbl.size(); ++i)
+        if (scntbl[i] == word)
+            return static_cast<int32_t>(i) + 0x10;
+    return 0;
+}
+
+int32_t getscan()
+{
+    // No timer: a sequence is the bytes that have already arrived; a 32-bit word keeps the
+    // last four of them.
+    uint32_t word = 0;
+    while (terminalWaiting())
+        word = (word << 8) + static_cast<uint32_t>(readstd());
+    return scanCodeFor(word);
+}
+
+void openi1()
+{
+    dseg.scancode = 0;
+    while (terminalWaiting())   // type-ahead is thrown away
+        (void)readstd();
+}
+
+void openi0()
+{
+    dseg.kbinx = 0;
+    dseg.kbbufsiz = 0;
+    openi1();
+}
+
+int32_t chin1()
+{
+    if (dseg.scancode != 0) {
+        int32_t s = dseg.scancode;
+        dseg.scancode = 0;
+        return s;
+    }
+    int32_t c = readstd();
+    if (c == 0)
+        c = EOF_CHAR;
+    else if (c == 0x7F)
+        c = BS;
+    if (c == ESC && terminalWaiting()) {
+        dseg.scancode = getscan();
+        c = 0;
+    }
+    dseg.lastch = c;
+    if (c == 3) {
+        if (dseg.cinflag == 0)
+            intr16();
+        dseg.ctcflag = -1;
+        return c;
+    }
+    if (c == 0 && dseg.scancode == PAUSE) {
+        // Pause holds until the next key, which is swallowed with its scan code.
+        dseg.scancode = 0;
+        if (chin1() == 0)
+            dseg.scancode = 0;
+        return 0;
+    }
+    return c;
+}
+
+int32_t chin0()
+{
+    if (dseg.kbinx < dseg.kbbufsiz)
+        return deliverLine();
+    int32_t n = 0;
+    for (;;) {
+        int32_t c = chin1();
+        if (c == 0) {
+            // A function or cursor key: take its scan code as well and ignore both. An
+            // unrecognised sequence has none, and the next typed key must not be lost.
+            if (dseg.scancode != 0)
+                (void)chin1();
+            continue;
+        }
+        if (c == BS) {
+            if (n > 0) {
+                --n;
+                eraseEcho(dseg.kbbuf[n] < 0x20);
+            }
+            continue;
+        }
+        dseg.kbbuf[n] = static_cast<uint8_t>(c);   // n <= 127: slot 127 takes every byte past the limit
+        bool caret = c < 0x20 && c != 0x0D && c != 0x0A && c != EOF_CHAR && c != 0x09;
+        if (caret)
+            putcharnow('^');
+        if (n < LINE_MAX) {
+            putcharnow(caret ? c + 0x40 : c);
+            ++n;
+        }
+        if (c == 0x0D || c == EOF_CHAR) {
+            putcharnow(0x0A);
+            break;
+        }
+        if (c == 0x0A)
+            break;
+    }
+    dseg.penx = 0;
+    dseg.peny = wadd(dseg.peny, 16);
+    dseg.kbbufsiz = n;
+    dseg.kbinx = 0;
+    return deliverLine();
+}
+
+int32_t intr33()
+{
+    if (dseg.scancode != 0)
+        return -1;
+    return terminalWaiting() ? -1 : 0;
+}
+
+int32_t intr89()
+{
+    int32_t c = readstd();
+    if (c == 0x7F)
+        c = BS;
+    if (c == 0)
+        return 0;
+    // Only bytes on the terminal belong to this sequence: a scan code still pending from a
+    // device-1 read would otherwise keep the collection going for ever.
+    if (c == ESC && terminalWaiting())
+        c = -getscan();
+    if (c == -PAUSE) {
+        (void)intr89();
+        return 0;
+    }
+    return c;
+}
+
+void intr75(int32_t flag) { dseg.cinflag = flag != 0 ? -1 : 0; }
+
+int32_t intr76()
+{
+    int32_t f = dseg.ctcflag;
+    dseg.ctcflag = 0;
+    return f;
+}
+
+int32_t intr93()
+{
+    // The kernel answers TIOCLINUX subcode 6 and KDGKBLED in the first byte of the word.
+    // Off a virtual console both fail, and the shift and lock bits then read 0.
+    uint8_t shiftReq[4] = {6, 0, 0, 0};
+    uint32_t state = 0;
+    if (os().ioctl(0, lx::TIOCLINUX, shiftReq) >= 0)
+        state = shiftReq[0];
+    uint8_t led[4] = {0, 0, 0, 0};
+    if (os().ioctl(0, lx::KDGKBLED, led) >= 0)
+        state |= static_cast<uint32_t>(led[0]) << 4;
+    state &= 0xFF;
+    // A failed read leaves the map of the last successful one.
+    (void)os().ioctl(dseg.kdfd, lx::EVIOCGKEY16, dseg.keys);
+    for (const HeldKey& k : heldkeys)
+        if (dseg.keys[k.code >> 3] & (1u << (k.code & 7)))
+            state |= 1u << k.bit;
+    return static_cast<int32_t>(state);
+}
+
+int32_t intr96(int32_t byte)
+{
+    uint8_t word[4] = {static_cast<uint8_t>(byte), 0, 0, 0};   // the kernel takes the first byte
+    (void)os().ioctl(0, lx::TIOCSTI, word);   // the byte is returned whatever the answer
+    return byte;
 }
 
 } // namespace rt

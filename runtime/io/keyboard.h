@@ -1,13 +1,27 @@
-// Keyboard input: devices 0 and 1 and the key operations.
+// Keyboard input: devices 0 (lines) and 1 (single keys) and the key operations.
 #pragma once
 
 #include <cstdint>
 
 namespace rt {
 
+int32_t readstd();    // one blocking read of one byte from standard input; 0 if none came
+int32_t getscan();    // the bytes waiting after an ESC as a scan code; 0 if not in scntbl
+
+// The scan code whose sequence after ESC, packed most significant byte first, is `word`;
+// 0 when no entry holds it.
+int32_t scanCodeFor(uint32_t word);
+
 void openi0();
-int32_t chin0();   // read one character of a line (device 0)
+int32_t chin0();      // read one character of a line (device 0)
 void openi1();
-int32_t chin1();   // read one key (device 1)
+int32_t chin1();      // read one key (device 1)
+
+int32_t intr33();             // -1 if a key is waiting, else 0
+int32_t intr89();             // wait for one key, as one signed code
+void intr75(int32_t flag);    // control-C capture on (not 0) or off
+int32_t intr76();             // fetch and clear the captured control-C
+int32_t intr93();             // held keys, shift and lock state
+int32_t intr96(int32_t byte); // push a byte into the terminal's input
 
 } // namespace rt

@@ -4,6 +4,10 @@
 
 namespace rt {
 
+namespace {
+constexpr uint8_t TIOCL_GETSHIFTSTATE = 6;
+}
+
 SimTerminal::SimTerminal()
 {
     // A cooked console as a login shell leaves it.
@@ -55,6 +59,26 @@ int SimTerminal::ioctl(unsigned long request, void* arg)
         return 0;
     case lx::FIONREAD:
         *static_cast<int*>(arg) = static_cast<int>(input.size());
+        return 0;
+    case lx::TIOCLINUX: {
+        if (!virtualConsole)
+            return fail(ENOTTY);
+        // The first byte of the argument is the subcode; only the shift state is simulated.
+        auto* p = static_cast<uint8_t*>(arg);
+        if (*p != TIOCL_GETSHIFTSTATE)
+            return fail(EINVAL);
+        *p = shiftState;
+        return 0;
+    }
+    case lx::KDGKBLED:
+        if (!virtualConsole)
+            return fail(ENOTTY);
+        *static_cast<uint8_t*>(arg) = ledState;   // the kernel writes one byte
+        return 0;
+    case lx::TIOCSTI:
+        if (!tiocstiAllowed)
+            return fail(EIO);
+        input.push_back(*static_cast<const uint8_t*>(arg));
         return 0;
     default:
         return fail(ENOTTY);

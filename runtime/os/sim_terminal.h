@@ -1,5 +1,7 @@
 // The simulated console terminal on descriptors 0 and 1: typed bytes wait in an input queue,
-// written bytes are captured, and the termios record is kept by TCGETS/TCSETS*.
+// written bytes are captured, and the termios record is kept by TCGETS/TCSETS*. As a Linux
+// virtual console it also answers TIOCLINUX (shift state) and KDGKBLED (lock state); any
+// terminal takes TIOCSTI.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,13 @@ public:
     std::string output;
     lx::KernelTermios termios{};
     size_t writeCalls = 0;   // one per write request, to show unbuffered output
+    // Off a virtual console (a pseudo terminal, a serial line) TIOCLINUX and KDGKBLED fail
+    // with ENOTTY.
+    bool virtualConsole = true;
+    uint8_t shiftState = 0;   // TIOCLINUX subcode 6: bit 0 Shift, 1 AltGr, 2 Control, 3 Alt, 4..7 left/right
+    uint8_t ledState = 0;     // KDGKBLED: bit 0 Scroll Lock, 1 Num Lock, 2 Caps Lock (default state above)
+    // Newer kernels refuse TIOCSTI with EIO when dev.tty.legacy_tiocsti is 0.
+    bool tiocstiAllowed = true;
     // Called when a read finds the input queue empty; it may type more. If the queue is
     // still empty afterwards the read returns 0 (end of input).
     std::function<void()> onStarved;

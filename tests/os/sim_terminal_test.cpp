@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+
 #include "runtime/os/linux_abi.h"
 #include "tests/support/sim_machine.h"
 
@@ -44,6 +47,45 @@ TEST_F(SimTerminalTest, RegularFilesPassThroughAndMissingDevicesFail)
     EXPECT_EQ(os().close(fd), 0);
     EXPECT_EQ(os().open("/dev/fb0", 2), -1);
     EXPECT_EQ(sim().count("read", "f.txt"), 1u);
+}
+
+TEST_F(SimTerminalTest, VirtualConsoleAnswersShiftAndLockState)
+{
+    term().shiftState = 0x05;
+    term().ledState = 0x04;
+    uint8_t req[4] = {6, 0xAA, 0xAA, 0xAA};
+    ASSERT_EQ(os().ioctl(0, lx::TIOCLINUX, req), 0);
+    EXPECT_EQ(req[0], 0x05);
+    EXPECT_EQ(req[1], 0xAA) << "the kernel writes only the first byte";
+    uint8_t other[4] = {99, 0, 0, 0};
+    EXPECT_EQ(os().ioctl(0, lx::TIOCLINUX, other), -1);
+    EXPECT_EQ(errno, EINVAL);
+    uint8_t led[4] = {};
+    ASSERT_EQ(os().ioctl(0, lx::KDGKBLED, led), 0);
+    EXPECT_EQ(led[0], 0x04);
+
+    term().virtualConsole = false;
+    req[0] = 6;
+    EXPECT_EQ(os().ioctl(0, lx::TIOCLINUX, req), -1);
+    EXPECT_EQ(errno, ENOTTY);
+    EXPECT_EQ(req[0], 6);
+    EXPECT_EQ(os().ioctl(0, lx::KDGKBLED, led), -1);
+    EXPECT_EQ(errno, ENOTTY);
+}
+
+TEST_F(SimTerminalTest, PushedByteWaitsInTheInputQueue)
+{
+    term().type("a");
+    uint8_t b[4] = {'z', 0, 0, 0};
+    ASSERT_EQ(os().ioctl(0, lx::TIOCSTI, b), 0);
+    char buf[4];
+    ASSERT_EQ(os().read(0, buf, 4), 2);
+    EXPECT_EQ(std::string(buf, 2), "az");
+
+    term().tiocstiAllowed = false;
+    EXPECT_EQ(os().ioctl(0, lx::TIOCSTI, b), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_TRUE(term().input.empty());
 }
 
 } // namespace
