@@ -1,9 +1,190 @@
-// Interim: replaced by the framebuffer Part.
 #include "runtime/video/framebuffer.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "runtime/core/dseg.h"
+#include "runtime/core/int32.h"
+#include "runtime/io/console.h"
+#include "runtime/mouse/mouse.h"
+#include "runtime/os/linux_abi.h"
+#include "runtime/os/os.h"
+#include "runtime/video/drawing.h"
+#include "runtime/video/graphics_text.h"
+#include "runtime/video/palette.h"
 
 namespace rt {
 
-void setfbp() {}
-void intr45(int32_t) {}
+const ModeRow svtbl[] = {
+    {0x00, 320, 200, 0},    {0x01, 320, 200, 0},    {0x02, 1280, 720, 16},  {0x03, 1280, 720, 16},
+    {0x04, 320, 200, 0},    {0x05, 320, 200, 0},    {0x06, 640, 200, 0},    {0x07, 1280, 720, 0},
+    {0x0D, 320, 200, 0},    {0x0E, 640, 200, 0},    {0x0F, 640, 350, 0},    {0x10, 640, 350, 0},
+    {0x11, 640, 480, 0},    {0x12, 640, 480, 0},    {0x13, 320, 200, 8},    {0x6A, 800, 600, 0},
+    {0x100, 640, 400, 8},   {0x101, 640, 480, 8},   {0x102, 800, 600, 0},   {0x103, 800, 600, 8},
+    {0x104, 1024, 768, 0},  {0x105, 1024, 768, 8},  {0x106, 1280, 1024, 0}, {0x107, 1280, 1024, 8},
+    {0x10D, 320, 200, 16},  {0x10E, 320, 200, 16},  {0x10F, 320, 200, 24},  {0x110, 640, 480, 16},
+    {0x111, 640, 480, 16},  {0x112, 640, 480, 24},  {0x113, 800, 600, 16},  {0x114, 800, 600, 16},
+    {0x115, 800, 600, 24},  {0x116, 1024, 768, 16}, {0x117, 1024, 768, 16}, {0x118, 1024, 768, 24},
+    {0x119, 1280, 1024, 16}, {0x11A, 1280, 1024, 16}, {0x11B, 1280, 1024, 24}, {0x224, 848, 480, 16},
+    {0x225, 848, 480, 24},  {-1, 640, 480, 8},
+};
+
+const ModeRow& findMode(int32_t mode)
+{
+    const ModeRow* row = svtbl;
+    while (row->mode != mode && row->mode != -1)
+        ++row;
+    return *row;
+}
+
+namespace {
+
+// The mode switch reports its three failures as plain lines on standard output.
+void say(const char* line)
+{
+    char buf[64];
+    size_t n = std::strlen(line);
+    std::memcpy(buf, line, n);
+    buf[n] = '\n';
+    (void)os().write(1, buf, n + 1);
+}
+
+// Maps `length` bytes of the device shared; a failed or empty mapping leaves no screen
+// memory (framebuf null), so that drawing does nothing instead of writing through MAP_FAILED.
+bool mapScreen(uint64_t length)
+{
+    dseg.framebuf = nullptr;
+    dseg.fbbytes = 0;
+    if (length == 0 || length > SIZE_MAX)
+        return false;
+    void* p = os().mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED,
+                        dseg.fbfd, 0);
+    if (p == MAP_FAILED)
+        return false;
+    dseg.framebuf = static_cast<uint8_t*>(p);
+    dseg.fbbytes = static_cast<size_t>(length);
+    return true;
+}
+
+int32_t deviceBits(int32_t depthCode) { return depthCode < 16 ? 8 : depthCode == 16 ? 16 : 32; }
+
+} // namespace
+
+void setfbp()
+{
+    dseg.fbfd = os().open("/dev/fb0", O_RDWR);
+    // Failures here pass silently: the records keep what they held.
+    (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &dseg.vinfo);
+    (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
+
+    const fb_var_screeninfo& v = dseg.vinfo;
+    dseg.scrwidth = dseg.scrwidth0 = static_cast<int32_t>(v.xres);
+    dseg.scrheight = dseg.scrheight0 = dseg.scrheight2 = static_cast<int32_t>(v.yres);
+    dseg.scrdepth = dseg.scrdepth0 = static_cast<int32_t>(v.bits_per_pixel);
+
+    // The start-up mapping holds one page.
+    mapScreen(uint64_t{v.xres} * v.yres * (v.bits_per_pixel / 8));
+
+    dseg.bytesPerLine = dseg.finfo.line_length != 0 ? static_cast<int32_t>(dseg.finfo.line_length)
+                                                    : wmul(2, dseg.scrwidth);
+}
+
+void intr45(int32_t mode)
+{
+    const ModeRow& row = findMode(mode);
+    intr69(7);
+    conout(0x0C);
+    if (row.mode == 3)
+        intr84(dseg.scrwidth0, dseg.scrheight0, dseg.scrdepth0);
+    else
+        intr84(row.width, row.height, row.depth);
+    if (static_cast<uint32_t>(mode) < 4)
+        intr88(1);
+}
+
+void intr84(int32_t width, int32_t height, int32_t depth)
+{
+    int32_t code = depth & 0x38;
+    if (code > 32)
+        code = 32;
+    dseg.scrdepth = code;
+    dseg.scrheight = height;
+    dseg.scrheight2 = wmul(2, height);
+    dseg.scrwidth = width;
+
+    int32_t fh = height <= 200 ? 8 : height <= 352 ? 14 : 16;
+    dseg.fontheight = fh;
+    // fontheight6 (slot 0's height) gets fh too once the graphics-text fields carry it.
+
+    openo6();
+    intr88(0);
+    dseg.mouseptron = 0;
+
+    // Every switch opens and maps the device anew; the previous descriptor and mapping are
+    // given back once the new ones are in place.
+    int32_t oldfd = dseg.fbfd;
+    uint8_t* oldmap = dseg.framebuf;
+    size_t oldbytes = dseg.fbbytes;
+
+    dseg.fbfd = dseg.palfbfd = os().open("/dev/fb0", O_RDWR);
+
+    fb_var_screeninfo& v = dseg.vinfo;
+    (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
+    v.xres = v.xres_virtual = static_cast<uint32_t>(width);
+    v.yres = static_cast<uint32_t>(height);
+    v.yres_virtual = static_cast<uint32_t>(wmul(2, height));
+    v.bits_per_pixel = static_cast<uint32_t>(deviceBits(code));
+    if (os().ioctl(dseg.fbfd, lx::FBIOPUT_VSCREENINFO, &v) < 0)
+        say("Error setting variable information.");
+
+    dseg.pan = PanRecord{width, height, width, height, 0, 0, code, 0};
+
+    if (os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo) < 0)
+        say("Error reading fixed information.");
+
+    if (!mapScreen(uint64_t{v.xres} * v.yres * 2 * static_cast<uint32_t>(bytesPerPixel(code))))
+        say("Failed to mmap.");
+    dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
+
+    if (oldmap)
+        (void)os().munmap(oldmap, oldbytes);
+    if (oldfd >= 0 && oldfd != dseg.fbfd)
+        (void)os().close(oldfd);
+
+    intr40();
+    (void)intr85();
+    if (code <= 8) {
+        loaddefpal();
+        intr69(7);
+    }
+}
+
+ScreenRecord* intr97() { return screenRecord(); }
+
+int32_t intr98()
+{
+    uint32_t display = 0;
+    return os().ioctl(dseg.fbfd, lx::FBIO_WAITFORVSYNC, &display);
+}
+
+int32_t intr99(int32_t page)
+{
+    PanRecord& p = dseg.pan;
+    p.yoff = (page & 1) * p.yres;
+    // The kernel reads a whole fb_var_screeninfo: send the current one with the eight
+    // fields of the pan record in place.
+    fb_var_screeninfo v = dseg.vinfo;
+    v.xres = static_cast<uint32_t>(p.xres);
+    v.yres = static_cast<uint32_t>(p.yres);
+    v.xres_virtual = static_cast<uint32_t>(p.xvres);
+    v.yres_virtual = static_cast<uint32_t>(p.yvres);
+    v.xoffset = static_cast<uint32_t>(p.xoff);
+    v.yoffset = static_cast<uint32_t>(p.yoff);
+    v.bits_per_pixel = static_cast<uint32_t>(p.pixbits);
+    v.grayscale = static_cast<uint32_t>(p.grays);
+    return os().ioctl(dseg.fbfd, lx::FBIOPAN_DISPLAY, &v);
+}
 
 } // namespace rt

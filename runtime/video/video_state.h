@@ -1,6 +1,9 @@
 // Framebuffer, palette, drawing and graphics-text fields of dseg.
 #pragma once
 
+#include "runtime/os/kernel_fb.h"
+
+#include <cstddef>
 #include <cstdint>
 
 namespace rt {
@@ -20,7 +23,35 @@ struct ScreenRecord {
     int32_t bytesPerLine = 0;
 };
 
+// The display offsets of operation 99, laid out like the first eight fields of
+// fb_var_screeninfo. Until the first mode switch it describes a 1280 x 720 x 16 console.
+struct PanRecord {
+    int32_t xres = 1280;
+    int32_t yres = 720;
+    int32_t xvres = 1280;
+    int32_t yvres = 720;
+    int32_t xoff = 0;
+    int32_t yoff = 0;
+    int32_t pixbits = 16;
+    int32_t grays = 0;
+};
+
 struct VideoState : ScreenRecord {
+    // Framebuffer device.
+    int32_t fbfd = -1;            // opened by start-up or the last mode switch
+    int32_t palfbfd = -1;         // colour-map writes; -1 until the first mode switch
+    fb_var_screeninfo vinfo{};
+    fb_fix_screeninfo finfo{};
+    PanRecord pan;
+    size_t fbbytes = 0;           // length of the mapping at framebuf; drawing stays inside it
+
+    // Palette: the shadow of the display's colour map as 0x00RRGGBB, and the single-entry
+    // colour-map request of operation 90.
+    uint32_t palette[256] = {};
+    uint16_t redval = 0;
+    uint16_t grnval = 0;
+    uint16_t bluval = 0;
+    fb_cmap regstruc{};           // its component pointers are set at each use
 };
 
 } // namespace rt
