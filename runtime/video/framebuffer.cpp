@@ -116,7 +116,7 @@ void intr84(int32_t width, int32_t height, int32_t depth)
 
     int32_t fh = height <= 200 ? 8 : height <= 352 ? 14 : 16;
     dseg.fontheight = fh;
-    // fontheight6 (slot 0's height) gets fh too once the graphics-text fields carry it.
+    dseg.fontheight6 = fh;
 
     openo6();
     intr88(0);

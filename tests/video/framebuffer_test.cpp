@@ -194,6 +194,7 @@ TEST_F(Framebuffer, GeometryRequestsTakeADepthCodeAndAFontHeight)
         intr84(320, c.h, c.depth);
         EXPECT_EQ(dseg.scrdepth, c.code);
         EXPECT_EQ(dseg.fontheight, c.font);
+        EXPECT_EQ(dseg.fontheight6, c.font);
         EXPECT_EQ(fb->lastPut.bits_per_pixel, c.bpp);
         EXPECT_EQ(fb->var().yres, uint32_t(c.h));
         EXPECT_EQ(dseg.fbbytes, size_t{320} * c.h * 2 * bytesPerPixel(c.code));
