@@ -8,7 +8,9 @@
 
 #include "runtime/core/dseg.h"
 #include "runtime/mouse/mouse.h"
+#include "runtime/os/sim_framebuffer.h"
 #include "runtime/os/sim_mouse.h"
+#include "runtime/video/framebuffer.h"
 #include "runtime/video/drawing.h"
 #include "tests/support/sim_machine.h"
 
@@ -70,6 +72,22 @@ TEST_F(Mouse, OpenCentresThePositionAndReadsWithoutWaiting)
     EXPECT_EQ(sim().count("read", "/dev/input/mice"), 1u);
     // The two records follow each other in dseg.
     EXPECT_EQ(static_cast<const void*>(s + 1), static_cast<const void*>(intr87()));
+}
+
+TEST_F(Mouse, ModeSwitchReopensAndCentres)
+{
+    sim().addDevice("/dev/fb0", std::make_shared<SimFramebuffer>());
+    setfbp();
+    ASSERT_EQ(intr85(), -1);
+    mouse->queueMove(3, 3, 1);
+    intr86();
+    dseg.mouseptron = 1;
+    intr45(0x101);
+    EXPECT_EQ(dseg.micex, 320);
+    EXPECT_EQ(dseg.micey, 240);
+    EXPECT_EQ(dseg.micebut, 0);
+    EXPECT_EQ(dseg.mouseptron, 0);
+    EXPECT_EQ(mouse->opens, 2u);
 }
 
 TEST_F(Mouse, NoDevice)

@@ -6,6 +6,8 @@
 
 #include "runtime/core/dseg.h"
 #include "runtime/io/dispatch.h"
+#include "runtime/os/sim_framebuffer.h"
+#include "runtime/video/framebuffer.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/fonts/builtin_fonts.h"
 #include "runtime/video/graphics_text.h"
@@ -80,6 +82,39 @@ protected:
         return n;
     }
 };
+
+// On the simulated framebuffer: the viewer's mode, its window and the scroll of its last row.
+using TextOnFramebuffer = SimMachine;
+
+TEST_F(TextOnFramebuffer, ModeSwitchGivesAnEightyByThirtyWindowThatScrolls)
+{
+    auto fb = std::make_shared<SimFramebuffer>();
+    sim().addDevice("/dev/fb0", fb);
+    setfbp();
+    intr45(0x101);
+    EXPECT_EQ(dseg.windx0, 0);
+    EXPECT_EQ(dseg.windy0, 0);
+    EXPECT_EQ(dseg.windx1, 79);
+    EXPECT_EQ(dseg.windy1, 29);
+    EXPECT_EQ(dseg.attrib, 7);
+    EXPECT_EQ(dseg.fontheight6, 16);
+
+    dseg.nowdev = 6;
+    intr69(0x0F01);
+    dseg.peny = 29 * 16;
+    for (int i = 0; i < 80; ++i)
+        chout6('#');
+    EXPECT_EQ(dseg.penx, 0);
+    EXPECT_EQ(dseg.peny, 464);
+    const uint8_t* page0 = fb->memory();
+    for (int32_t x = 0; x < 640; ++x) {
+        // The row that was written is now the one above the last; the last is background.
+        ASSERT_EQ(page0[(448 + 5) * 640 + x], (font16['#' * 16 + 5] & (0x80 >> (x % 8))) ? 1 : 15) << x;
+        for (int32_t y = 464; y < 480; ++y)
+            ASSERT_EQ(page0[y * 640 + x], 15);
+    }
+    EXPECT_EQ(page0[100 * 640 + 100], 0);
+}
 
 TEST(TextColours, ByDepthCode)
 {
