@@ -1,0 +1,38 @@
+// Turning a user's picture into a texture: decoding with libpng and libjpeg, scaling, and
+// quantising to the viewer's palette rules with libimagequant.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apps/make-texture/bmp_file.h"
+
+namespace texture {
+
+// Pixels as red, green, blue bytes, row 0 at the top.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// Reads a PNG or JPEG file, recognised by its first bytes. False with a reason otherwise.
+bool loadImage(const std::string& path, RgbImage& image, std::string& error);
+
+// Resamples to width x height: each target pixel averages the source area it covers, or is
+// interpolated between the nearest four where the source is smaller.
+RgbImage scaleImage(const RgbImage& source, int width, int height);
+
+// How the picture is laid out on the texture.
+enum class Layout {
+    Surface,   // the picture covers the torus (rows 0..377); the built-in brick wall stays below
+    Whole,     // the picture covers all 640 x 480; the wall shows its lower-left 64 x 64 corner
+};
+
+// Builds the texture from the picture: palette entry 0 black, 7 light grey, 255 a repeat of
+// entry 0, and the other colours chosen for the picture and for darker shades of it, so
+// that the shading has colours to step through.
+bool textureFromImage(const RgbImage& picture, Layout layout, IndexedImage& out, std::string& error);
+
+} // namespace texture

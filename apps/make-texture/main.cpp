@@ -1,0 +1,64 @@
+// make-texture: writes the viewer's "texture.bmp", the built-in one or one made from a
+// picture of your own.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "apps/make-texture/bmp_file.h"
+#include "apps/make-texture/default_texture.h"
+#include "apps/make-texture/image_import.h"
+
+namespace {
+
+const char Usage[] =
+    "usage: make-texture [--from IMAGE [--whole]] [--out FILE]\n"
+    "  Writes a 640 x 480, 256-colour texture for the torus viewer (default: texture.bmp).\n"
+    "  --from IMAGE  use a PNG or JPEG picture: it covers the torus and the built-in brick\n"
+    "                wall stays below it\n"
+    "  --whole       with --from, scale the picture over the whole texture instead\n"
+    "  --out FILE    where to write the texture\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string from, out = "texture.bmp";
+    bool whole = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if ((a == "--from" || a == "--out") && i + 1 < argc)
+            (a == "--from" ? from : out) = argv[++i];
+        else if (a == "--whole")
+            whole = true;
+        else if (a == "--help" || a == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "make-texture: unknown argument %s\n%s", a.c_str(), Usage);
+            return 2;
+        }
+    }
+    if (whole && from.empty()) {
+        std::fprintf(stderr, "make-texture: --whole needs --from\n");
+        return 2;
+    }
+
+    texture::IndexedImage image;
+    std::string error;
+    if (from.empty()) {
+        image = texture::makeDefaultTexture();
+    } else {
+        texture::RgbImage picture;
+        if (!texture::loadImage(from, picture, error) ||
+            !texture::textureFromImage(picture, whole ? texture::Layout::Whole : texture::Layout::Surface, image, error)) {
+            std::fprintf(stderr, "make-texture: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!texture::writeBmp(out, image, error)) {
+        std::fprintf(stderr, "make-texture: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("wrote %s\n", out.c_str());
+    return 0;
+}

@@ -1,0 +1,223 @@
+#include "apps/torus-sim/script.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+namespace torussim {
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    const char* bytes;
+};
+
+// What the console sends: Enter is a carriage return (the raw mode does not translate it),
+// the cursor keys and F1 are escape sequences.
+constexpr NamedKey NamedKeys[] = {
+    {"enter", "\r"},  {"esc", "\x1B"},      {"space", " "},       {"backspace", "\x7F"},
+    {"tab", "\t"},    {"left", "\x1B[D"},   {"right", "\x1B[C"},  {"up", "\x1B[A"},
+    {"down", "\x1B[B"}, {"f1", "\x1B[[A"},
+};
+
+constexpr int MaxMove = 255;
+constexpr int64_t MaxFrames = 100000000;
+
+bool parseInt(const std::string& word, int64_t lo, int64_t hi, int64_t& out)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(word.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool parseButtons(const std::string& word, int& out)
+{
+    out = 0;
+    for (char c : word) {
+        int bit = c == 'L' ? 1 : c == 'R' ? 2 : c == 'M' ? 4 : 0;
+        if (bit == 0 || (out & bit))
+            return false;
+        out |= bit;
+    }
+    return true;
+}
+
+// A screenshot name is a plain file name ending in .png: it cannot leave the output folder.
+bool validShotName(const std::string& name)
+{
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0 || name[0] == '.')
+        return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_' || c == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string keyBytes(const std::string& name)
+{
+    if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F)
+        return name;
+    for (const NamedKey& k : NamedKeys)
+        if (name == k.name)
+            return k.bytes;
+    return "";
+}
+
+std::array<uint8_t, 3> mousePacket(int dx, int dy, int buttons)
+{
+    int up = -dy;
+    uint8_t b0 = static_cast<uint8_t>(0x08 | (buttons & 7) | (dx < 0 ? 0x10 : 0) | (up < 0 ? 0x20 : 0));
+    return {b0, static_cast<uint8_t>(dx & 0xFF), static_cast<uint8_t>(up & 0xFF)};
+}
+
+ParseResult parseScript(const std::string& text)
+{
+    ParseResult result;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        result.commands.clear();
+        result.error = "line " + std::to_string(lineNo) + ": " + why;
+        return result;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        std::istringstream words(raw);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;)
+            w.push_back(s);
+        if (w.empty() || w[0][0] == '#')
+            continue;
+
+        Command c{};
+        c.line = lineNo;
+        const std::string& cmd = w[0];
+        if (cmd == "mouse") {
+            int64_t dx, dy;
+            if (w.size() < 3 || w.size() > 4)
+                return fail("mouse takes DX DY [BUTTONS]");
+            if (!parseInt(w[1], -MaxMove, MaxMove, dx) || !parseInt(w[2], -MaxMove, MaxMove, dy))
+                return fail("mouse movement must be a whole number from -255 to 255");
+            if (w.size() == 4 && !parseButtons(w[3], c.buttons))
+                return fail("mouse buttons are any of L, R and M, each once: '" + w[3] + "'");
+            c.kind = Command::Kind::Mouse;
+            c.dx = static_cast<int>(dx);
+            c.dy = static_cast<int>(dy);
+        } else if (cmd == "key") {
+            if (w.size() != 2)
+                return fail("key takes one key");
+            c.text = keyBytes(w[1]);
+            if (c.text.empty())
+                return fail("unknown key '" + w[1] + "'");
+            c.kind = Command::Kind::Key;
+        } else if (cmd == "frames") {
+            if (w.size() != 2 || !parseInt(w[1], 1, MaxFrames, c.frames))
+                return fail("frames takes a count from 1 to " + std::to_string(MaxFrames));
+            c.kind = Command::Kind::Frames;
+        } else if (cmd == "shot") {
+            if (w.size() != 2 || !validShotName(w[1]))
+                return fail("shot takes a file name ending in .png (letters, digits, - _ .)");
+            c.text = w[1];
+            c.kind = Command::Kind::Shot;
+        } else {
+            return fail("unknown command '" + cmd + "'");
+        }
+        result.commands.push_back(c);
+    }
+    return result;
+}
+
+const char* const DemoScript = R"(# torus-sim demonstration
+# The start-up view.
+frames 3
+shot 01-start.png
+
+# Rotate: the mouse moves right, then down (no button).
+mouse 60 0
+mouse 60 0
+mouse 60 0
+mouse 0 60
+mouse 0 60
+mouse 0 60
+frames 4
+shot 02-rotated.png
+
+# Turn the light with the left button, one packet a frame: the torus stays put and the
+# shadow swings to the lower right.
+mouse -150 0 L
+frames 1
+mouse -150 0 L
+frames 1
+mouse 0 -150 L
+frames 1
+mouse 0 -150 L
+frames 1
+shot 03-light.png
+
+# Pan with the right button: 60 right and 40 down.
+mouse 30 20 R
+mouse 30 20 R
+frames 2
+shot 04-panned.png
+
+# Zoom with both buttons: 300 counts down, Zoom 1.3.
+mouse 0 100 LR
+mouse 0 100 LR
+mouse 0 100 LR
+frames 2
+shot 05-zoomed.png
+
+# Fewer sectors, fewer sections: a coarse mesh of 7 x 5.
+key left
+key left
+key left
+key left
+key left
+key left
+key down
+key down
+key down
+key down
+key down
+key down
+key down
+key down
+frames 15
+shot 06-mesh.png
+
+# Less ambient light: from 41 to 11 on the panel.
+key -
+key -
+key -
+key -
+key -
+key -
+key -
+key -
+key -
+key -
+frames 11
+shot 07-ambient.png
+
+# Enter puts everything back; two seconds of frames show a whole second's frame rate.
+key enter
+frames 130
+shot 08-reset.png
+)";
+
+} // namespace torussim

@@ -1,0 +1,46 @@
+// The torus-sim script: one command per line, blank lines and lines starting with # ignored.
+//   mouse DX DY [BUTTONS]  one mouse packet: DX right, DY down, each -255..255; BUTTONS any of L R M
+//   key K                  one key as typed: a printable character, or enter, esc, space,
+//                          backspace, tab, left, right, up, down, f1
+//   frames N               run N frames of the interaction loop
+//   shot NAME.png          write the screen as it is now
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torussim {
+
+struct Command {
+    enum class Kind { Mouse, Key, Frames, Shot };
+    Kind kind;
+    int line = 0;
+    int dx = 0, dy = 0, buttons = 0;   // Mouse: buttons bit 0 left, 1 right, 2 middle
+    std::string text;                  // Key: the bytes the key sends; Shot: the file name
+    int64_t frames = 0;                // Frames
+};
+
+struct ParseResult {
+    std::vector<Command> commands;
+    std::string error;   // "line N: ..." when the script is wrong; then commands is empty
+    bool ok() const { return error.empty(); }
+};
+
+ParseResult parseScript(const std::string& text);
+
+// The bytes a named key sends on the Linux console (with the run-time's raw mode), or ""
+// for a name that is not a key.
+std::string keyBytes(const std::string& name);
+
+// The PS/2 packet the kernel's mouse device delivers for a movement (dy down the screen)
+// with the buttons held: bit 3 always set, bits 4 and 5 the signs of dx and of the upward
+// movement.
+std::array<uint8_t, 3> mousePacket(int dx, int dy, int buttons);
+
+// The built-in demonstration: rotate, turn the light, pan, zoom, change the mesh and the
+// ambient light, with a screenshot after each step.
+extern const char* const DemoScript;
+
+} // namespace torussim

@@ -1,0 +1,361 @@
+#include "apps/torus-sim/sim_runner.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <unistd.h>
+
+#include "apps/make-texture/bmp_file.h"
+#include "apps/make-texture/default_texture.h"
+#include "apps/screenshot/screenshot.h"
+#include "apps/torus-sim/frame_mouse.h"
+#include "runtime/core/dseg.h"
+#include "runtime/core/startup.h"
+#include "runtime/os/sim_event_keyboard.h"
+#include "runtime/os/sim_framebuffer.h"
+#include "runtime/os/sim_os.h"
+#include "viewer/control/main_program.h"
+
+namespace torussim {
+
+namespace fs = std::filesystem;
+
+const char* const Usage =
+    "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
+    "                 [--frame-us N] [--realtime] [--no-mouse]\n"
+    "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
+    "  screenshots. Without --script it plays a built-in demonstration.\n"
+    "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n";
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
+{
+    help = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--script") {
+            if (!value(o.scriptPath))
+                return false;
+        } else if (a == "--texture") {
+            if (!value(o.texturePath))
+                return false;
+        } else if (a == "--out") {
+            if (!value(o.outDir))
+                return false;
+        } else if (a == "--frame-us") {
+            if (!value(v))
+                return false;
+            char* end = nullptr;
+            long long n = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n < 1 || n > 1000000000) {
+                error = "--frame-us takes microseconds from 1 to 1000000000";
+                return false;
+            }
+            o.frameUs = n;
+        } else if (a == "--realtime") {
+            o.realtime = true;
+        } else if (a == "--no-mouse") {
+            o.noMouse = true;
+        } else if (a == "--no-texture") {
+            o.noTexture = true;
+        } else if (a == "--help" || a == "-h") {
+            help = true;
+            return true;
+        } else {
+            error = "unknown argument " + a;
+            return false;
+        }
+    }
+    if (o.noTexture && !o.texturePath.empty()) {
+        error = "--texture and --no-texture exclude each other";
+        return false;
+    }
+    return true;
+}
+
+std::string readableConsole(const std::string& raw)
+{
+    std::string out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (c == 0x1B) {
+            // CSI: ESC [ parameters, then one final byte 0x40..0x7E. Other escapes: two bytes.
+            if (i + 1 < raw.size() && raw[i + 1] == '[') {
+                i += 2;
+                while (i < raw.size() && !(raw[i] >= 0x40 && raw[i] <= 0x7E))
+                    ++i;
+            } else {
+                ++i;
+            }
+        } else if (c == '\r') {
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                continue;
+            out += '\n';
+        } else if (c == '\n' || c == '\t' || c >= 0x20) {
+            out += static_cast<char>(c);
+        } else if (c != 0x07 && c != 0x0C) {
+            out += '^';
+            out += static_cast<char>(c + 0x40);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Everything one run needs; the hooks of the simulated devices call into it.
+class Run {
+public:
+    Run(const Options& o, std::vector<Command> script, std::ostream& out, std::ostream& err)
+        : o_(o), script_(std::move(script)), out_(out), err_(err)
+    {
+    }
+
+    int execute(const fs::path& workDir);
+
+private:
+    void frameStarts();
+    void feedKeyboard();
+    void shot(const Command& c);
+    void keyWaitOutsideLoop();
+
+    const Options& o_;
+    std::vector<Command> script_;
+    std::ostream& out_;
+    std::ostream& err_;
+
+    rt::SimOs sim_;
+    std::shared_ptr<rt::SimFramebuffer> fb_ = std::make_shared<rt::SimFramebuffer>();
+    std::shared_ptr<FrameMouse> mouse_;
+    size_t next_ = 0;                 // next script command
+    int64_t framesLeft_ = 0;          // frames still to run for the current "frames" command
+    std::deque<std::string> keys_;    // keys not typed yet: one is typed per frame
+    bool escTyped_ = false;
+    int64_t frames_ = 0;              // frames started
+    int keyWaits_ = 0;
+    bool shotFailed_ = false;
+    std::vector<std::string> shots_;
+    std::chrono::steady_clock::time_point firstFrame_;
+};
+
+int64_t realMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void Run::frameStarts()
+{
+    ++frames_;
+    if (o_.realtime) {
+        if (frames_ == 1)
+            firstFrame_ = std::chrono::steady_clock::now();
+        sim_.setClock(realMicroseconds());
+    } else {
+        // The clock reading that began this frame moved the clock by one step already.
+        sim_.advanceClock(o_.frameUs - sim_.autoAdvanceUs);
+    }
+
+    if (framesLeft_ > 0) {
+        --framesLeft_;
+    } else {
+        while (next_ < script_.size()) {
+            const Command& c = script_[next_++];
+            if (c.kind == Command::Kind::Mouse) {
+                auto p = mousePacket(c.dx, c.dy, c.buttons);
+                mouse_->mouse.queuePacket(p[0], p[1], p[2]);
+            } else if (c.kind == Command::Kind::Key) {
+                keys_.push_back(c.text);
+            } else if (c.kind == Command::Kind::Shot) {
+                shot(c);
+            } else {
+                framesLeft_ = c.frames - 1;   // this frame is the first of them
+                break;
+            }
+        }
+    }
+    feedKeyboard();
+}
+
+// Keys arrive as a person types them: one per frame, each waiting in the terminal when its
+// frame starts. When the script is done the runner types Esc.
+void Run::feedKeyboard()
+{
+    rt::SimTerminal& term = sim_.terminal();
+    if (!term.input.empty())
+        return;
+    if (!keys_.empty()) {
+        term.type(keys_.front());
+        keys_.pop_front();
+    } else if (next_ == script_.size() && framesLeft_ == 0 && !escTyped_) {
+        term.type(0x1B);
+        escTyped_ = true;
+    }
+}
+
+void Run::shot(const Command& c)
+{
+    fs::path path = fs::path(o_.outDir) / c.text;
+    if (screenshot::writePng(path.string(), screenshot::displayed(*fb_))) {
+        shots_.push_back(path.string());
+    } else {
+        err_ << "torus-sim: line " << c.line << ": cannot write " << path.string() << "\n";
+        shotFailed_ = true;
+    }
+}
+
+// The program waits for a key outside the frame loop: the prompt of a fatal error, or the
+// run-time's key wait before its error report. The runner presses Esc.
+void Run::keyWaitOutsideLoop()
+{
+    if (keyWaits_++ < 3)
+        sim_.terminal().type(0x1B);
+}
+
+int Run::execute(const fs::path& workDir)
+{
+    sim_.autoAdvanceUs = 1;   // every clock reading moves it on, so busy waits end
+    sim_.addDevice("/dev/fb0", fb_);
+    if (!o_.noMouse) {
+        mouse_ = std::make_shared<FrameMouse>(sim_);
+        mouse_->onFrame = [this] { frameStarts(); };
+        sim_.addDevice("/dev/input/mice", mouse_);
+    }
+    sim_.addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
+    sim_.terminal().onStarved = [this] { keyWaitOutsideLoop(); };
+
+    fs::path home = fs::current_path();
+    fs::current_path(workDir);
+    rt::setOs(&sim_);
+    rt::resetDseg();
+    char name[] = "torus-viewer";
+    char* argv[] = {name, nullptr};
+    int status = rt::rtmain(1, argv, viewer::progrm);
+    rt::setOs(nullptr);
+    fs::current_path(home);
+
+    for (const std::string& s : shots_)
+        out_ << "screenshot: " << s << "\n";
+    if (next_ < script_.size() || framesLeft_ > 0)
+        out_ << "the program ended after " << frames_ << " frames, before the script did"
+             << (next_ < script_.size() ? " (line " + std::to_string(script_[next_].line) + ")" : std::string())
+             << "\n";
+    else
+        out_ << "frames run: " << frames_ << "\n";
+    if (o_.realtime && frames_ > 1) {
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstFrame_).count();
+        out_ << "frames per second: " << static_cast<double>(frames_ - 1) / s << "\n";
+    }
+    out_ << "console output:\n";
+    std::istringstream console(readableConsole(sim_.terminal().output));
+    for (std::string line; std::getline(console, line);)
+        out_ << "| " << line << "\n";
+    out_ << "exit status: " << status << "\n";
+    return shotFailed_ ? 2 : status;
+}
+
+bool readFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+// The output folder must take files before anything runs.
+bool outputWritable(const std::string& dir, std::string& why)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    fs::path probe = fs::path(dir) / ".torus-sim-probe";
+    std::ofstream f(probe);
+    if (!f) {
+        why = "cannot write to the output folder " + dir;
+        return false;
+    }
+    f.close();
+    fs::remove(probe, ec);
+    return true;
+}
+
+} // namespace
+
+int runSimulation(const Options& o, std::ostream& out, std::ostream& err)
+{
+    std::string text = DemoScript;
+    std::string source = "demonstration";
+    if (!o.scriptPath.empty()) {
+        source = o.scriptPath;
+        if (!readFile(o.scriptPath, text)) {
+            err << "torus-sim: cannot read " << o.scriptPath << "\n";
+            return 2;
+        }
+    }
+    ParseResult parsed = parseScript(text);
+    if (!parsed.ok()) {
+        err << "torus-sim: " << source << ": " << parsed.error << "\n";
+        return 2;
+    }
+    for (const Command& c : parsed.commands) {
+        std::string why;
+        if (c.kind == Command::Kind::Shot) {
+            if (!outputWritable(o.outDir, why)) {
+                err << "torus-sim: " << source << ": line " << c.line << ": " << why << "\n";
+                return 2;
+            }
+            break;
+        }
+    }
+
+    std::string texture;
+    if (!o.texturePath.empty() && !readFile(o.texturePath, texture)) {
+        err << "torus-sim: cannot read the texture " << o.texturePath << "\n";
+        return 2;
+    }
+
+    // The program runs in a folder of its own, which holds its texture.bmp.
+    std::string pattern = (fs::temp_directory_path() / "torus-sim-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        err << "torus-sim: cannot make a working folder\n";
+        return 2;
+    }
+    fs::path workDir = pattern;
+    std::string error;
+    bool ready = true;
+    if (!o.texturePath.empty()) {
+        std::ofstream(workDir / "texture.bmp", std::ios::binary) << texture;
+    } else if (!o.noTexture) {
+        ready = texture::writeBmp((workDir / "texture.bmp").string(), texture::makeDefaultTexture(), error);
+    }
+    int status = 2;
+    if (ready) {
+        Options absolute = o;
+        absolute.outDir = fs::absolute(o.outDir).string();
+        status = Run(absolute, parsed.commands, out, err).execute(workDir);
+    } else {
+        err << "torus-sim: " << error << "\n";
+    }
+    std::error_code ec;
+    fs::remove_all(workDir, ec);
+    if (o.scriptPath.empty() && status != 2)
+        out << "demonstration screenshots are in " << fs::absolute(o.outDir).string() << "\n";
+    return status;
+}
+
+} // namespace torussim

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "apps/make-texture/bmp_file.h"
+#include "apps/make-texture/default_texture.h"
+#include "apps/make-texture/image_import.h"
+
+namespace texture {
+namespace {
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+TEST(BmpFile, LaysOutHeaderColourTableAndBottomUpRows)
+{
+    IndexedImage img;
+    for (int i = 0; i < Colours; ++i)
+        img.palette[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)};
+    for (int x = 0; x < Width; ++x) {
+        img.pixels[x] = 11;                              // top row
+        img.pixels[(Height - 1) * Width + x] = 22;       // bottom row
+    }
+    img.pixels[5] = 33;   // (5, 0)
+
+    std::vector<uint8_t> b = encodeBmp(img);
+    ASSERT_EQ(b.size(), 1078u + 640u * 480u);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(le32(b, 2), b.size());
+    EXPECT_EQ(le32(b, 10), 1078u);   // pixel data right behind the colour table
+    EXPECT_EQ(le32(b, 14), 40u);
+    EXPECT_EQ(b[18] + 256 * b[19], 640);
+    EXPECT_EQ(b[22] + 256 * b[23], 480);
+    EXPECT_EQ(b[28], 8);             // bits per pixel
+    EXPECT_EQ(le32(b, 30), 0u);      // uncompressed
+    EXPECT_EQ(le32(b, 46), 256u);
+    for (int i : {0, 1, 128, 255}) {
+        EXPECT_EQ(b[54 + 4 * i], img.palette[i].b);
+        EXPECT_EQ(b[55 + 4 * i], img.palette[i].g);
+        EXPECT_EQ(b[56 + 4 * i], img.palette[i].r);
+        EXPECT_EQ(b[57 + 4 * i], 0);
+    }
+    EXPECT_EQ(b[1078], 22);                        // first row in the file is the bottom one
+    EXPECT_EQ(b[1078 + 479 * 640], 11);            // last row is the top one
+    EXPECT_EQ(b[1078 + 479 * 640 + 5], 33);
+}
+
+TEST(BmpFile, WriteReportsAnUnwritablePath)
+{
+    std::string error;
+    EXPECT_FALSE(writeBmp("/nonexistent-dir/texture.bmp", IndexedImage{}, error));
+    EXPECT_NE(error.find("/nonexistent-dir/texture.bmp"), std::string::npos);
+}
+
+// The palette rules every texture keeps: the panel's colours 0 (black) and 7 (light grey),
+// and 255 repeating a lower entry, so that the nearest-colour search (lowest index wins)
+// never picks the shadow mark.
+void expectPaletteRules(const IndexedImage& img)
+{
+    EXPECT_EQ(img.palette[0], (Rgb{0, 0, 0}));
+    const Rgb grey = img.palette[7];
+    EXPECT_EQ(grey.r, grey.g);
+    EXPECT_EQ(grey.g, grey.b);
+    EXPECT_GE(grey.r, 160);
+    bool repeated = false;
+    for (int i = 0; i < 255; ++i)
+        repeated |= img.palette[i] == img.palette[255];
+    EXPECT_TRUE(repeated) << "entry 255 must repeat a lower entry";
+}
+
+// Sum of absolute 6-bit differences from (r, g, b) to the nearest palette colour.
+int nearestDistance(const std::array<Rgb, Colours>& pal, int r, int g, int b)
+{
+    int best = 1 << 30;
+    for (const Rgb& c : pal)
+        best = std::min(best, std::abs((c.r >> 2) - r) + std::abs((c.g >> 2) - g) + std::abs((c.b >> 2) - b));
+    return best;
+}
+
+TEST(DefaultTexture, KeepsThePaletteRulesAndNeverUsesTheShadowMark)
+{
+    IndexedImage img = makeDefaultTexture();
+    expectPaletteRules(img);
+    std::set<int> used(img.pixels.begin(), img.pixels.end());
+    EXPECT_EQ(used.count(255), 0u);
+    // A colourful surface: many colours on the torus part, some for the wall.
+    std::set<int> surface(img.pixels.begin(), img.pixels.begin() + SurfaceRows * Width);
+    EXPECT_GE(surface.size(), 60u);
+    std::set<int> tile;
+    for (int y = TileTop; y < TileTop + TileSize; ++y)
+        for (int x = 0; x < TileSize; ++x)
+            tile.insert(img.pixels[y * Width + x]);
+    EXPECT_GE(tile.size(), 8u);
+}
+
+TEST(DefaultTexture, EveryShadeOfEveryUsedColourHasACloseMatch)
+{
+    // The shading darkens each colour in 64 steps; a smooth result needs a palette colour
+    // near each darkened colour (within 3 steps of 64 per channel on average).
+    IndexedImage img = makeDefaultTexture();
+    std::set<int> used(img.pixels.begin(), img.pixels.end());
+    int worst = 0;
+    for (int t : used) {
+        int R = img.palette[t].r >> 2, G = img.palette[t].g >> 2, B = img.palette[t].b >> 2;
+        for (int k = 0; k < 64; ++k)
+            worst = std::max(worst, nearestDistance(img.palette, R * k / 64, G * k / 64, B * k / 64));
+    }
+    EXPECT_LE(worst, 9);
+}
+
+TEST(DefaultTexture, WallTileMeetsItselfWithoutASeam)
+{
+    // The mortar joints form one lattice, read with coordinates taken modulo the tile: bricks
+    // repeat every 32 pixels along a course and every other course is shifted by 16. Joints
+    // that hold with the wrap-around line up where one tile meets the next.
+    IndexedImage img = makeDefaultTexture();
+    auto isMortar = [&](int x, int y) {
+        Rgb c = img.palette[img.pixels[(TileTop + (y & 63)) * Width + (x & 63)]];
+        return c.r == c.g && c.g == c.b;
+    };
+    int mortar = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            mortar += isMortar(x, y);
+            EXPECT_EQ(isMortar(x, y), isMortar(x + 32, y)) << x << "," << y;
+            EXPECT_EQ(isMortar(x, y), isMortar(x + 16, y + 16)) << x << "," << y;
+        }
+    EXPECT_GT(mortar, 64 * 4);          // there are joints
+    EXPECT_LT(mortar, 64 * 64 / 3);     // and mostly bricks
+}
+
+class ImageImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("make-texture-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // A picture with a horizontal red ramp, a vertical green ramp and constant blue.
+    static RgbImage gradient(int w, int h)
+    {
+        RgbImage img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &img.rgb[(static_cast<size_t>(y) * w + x) * 3];
+                p[0] = static_cast<uint8_t>(x * 255 / (w - 1));
+                p[1] = static_cast<uint8_t>(y * 255 / (h - 1));
+                p[2] = 90;
+            }
+        return img;
+    }
+
+    void writePng(const std::string& file, const RgbImage& img)
+    {
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        png.width = static_cast<png_uint_32>(img.width);
+        png.height = static_cast<png_uint_32>(img.height);
+        png.format = PNG_FORMAT_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&png, file.c_str(), 0, img.rgb.data(), 0, nullptr));
+    }
+
+    void writeJpeg(const std::string& file, const RgbImage& img)
+    {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        jpeg_compress_struct c;
+        jpeg_error_mgr err;
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, f);
+        c.image_width = static_cast<JDIMENSION>(img.width);
+        c.image_height = static_cast<JDIMENSION>(img.height);
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 95, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = const_cast<uint8_t*>(&img.rgb[static_cast<size_t>(c.next_scanline) * img.width * 3]);
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::fclose(f);
+    }
+
+    // Mean absolute difference per channel between the texture's rows [y0, y1) and the
+    // same rows of `expected` (640 wide).
+    static double meanError(const IndexedImage& tex, const RgbImage& expected, int y0, int y1)
+    {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < Width; ++x) {
+                Rgb c = tex.palette[tex.pixels[y * Width + x]];
+                const uint8_t* e = &expected.rgb[(static_cast<size_t>(y - y0) * Width + x) * 3];
+                sum += std::abs(c.r - e[0]) + std::abs(c.g - e[1]) + std::abs(c.b - e[2]);
+            }
+        return sum / (3.0 * Width * (y1 - y0));
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(ImageImport, ScalingAveragesDownAndInterpolatesUp)
+{
+    RgbImage two{2, 2, {0, 0, 0, 100, 100, 100, 200, 200, 200, 100, 100, 100}};
+    RgbImage one = scaleImage(two, 1, 1);
+    EXPECT_EQ(one.rgb, (std::vector<uint8_t>{100, 100, 100}));
+
+    RgbImage dot{1, 1, {10, 20, 30}};
+    RgbImage big = scaleImage(dot, 3, 2);
+    ASSERT_EQ(big.rgb.size(), 18u);
+    for (size_t i = 0; i < big.rgb.size(); i += 3)
+        EXPECT_EQ((std::vector<uint8_t>(big.rgb.begin() + i, big.rgb.begin() + i + 3)), (std::vector<uint8_t>{10, 20, 30}));
+
+    RgbImage ramp = scaleImage(gradient(64, 48), 640, 480);
+    EXPECT_EQ(ramp.width, 640);
+    EXPECT_LT(ramp.rgb[0], 8);                                      // left edge dark red
+    EXPECT_GT(ramp.rgb[(639) * 3], 247);                            // right edge full red
+}
+
+TEST_F(ImageImport, PngBecomesATextureOverTheSurfaceWithTheBuiltInWall)
+{
+    RgbImage pic = gradient(96, 64);
+    writePng(path("pic.png"), pic);
+    RgbImage loaded;
+    std::string error;
+    ASSERT_TRUE(loadImage(path("pic.png"), loaded, error)) << error;
+    EXPECT_EQ(loaded.width, 96);
+    EXPECT_EQ(loaded.rgb, pic.rgb);
+
+    IndexedImage tex;
+    ASSERT_TRUE(textureFromImage(loaded, Layout::Surface, tex, error)) << error;
+    expectPaletteRules(tex);
+    EXPECT_LT(meanError(tex, scaleImage(pic, Width, SurfaceRows), 0, SurfaceRows), 6.0);
+
+    // Below the surface the built-in wall, in the texture's own colours.
+    IndexedImage wall = makeDefaultTexture();
+    RgbImage wallRgb{Width, Height - SurfaceRows, {}};
+    for (int i = SurfaceRows * Width; i < Width * Height; ++i) {
+        Rgb c = wall.palette[wall.pixels[i]];
+        wallRgb.rgb.insert(wallRgb.rgb.end(), {c.r, c.g, c.b});
+    }
+    EXPECT_LT(meanError(tex, wallRgb, SurfaceRows, Height), 8.0);
+}
+
+TEST_F(ImageImport, JpegCanCoverTheWholeTexture)
+{
+    RgbImage pic = gradient(80, 60);
+    writeJpeg(path("pic.jpg"), pic);
+    RgbImage loaded;
+    std::string error;
+    ASSERT_TRUE(loadImage(path("pic.jpg"), loaded, error)) << error;
+    EXPECT_EQ(loaded.width, 80);
+    EXPECT_EQ(loaded.height, 60);
+
+    IndexedImage tex;
+    ASSERT_TRUE(textureFromImage(loaded, Layout::Whole, tex, error)) << error;
+    expectPaletteRules(tex);
+    EXPECT_LT(meanError(tex, scaleImage(pic, Width, Height), 0, Height), 8.0);
+}
+
+TEST_F(ImageImport, RejectsWhatIsNotAPictureWithAReason)
+{
+    std::ofstream(path("notes.txt")) << "not a picture";
+    RgbImage pic = gradient(16, 16);
+    writePng(path("cut.png"), pic);
+    std::filesystem::resize_file(path("cut.png"), 60);
+    writeJpeg(path("cut.jpg"), pic);
+    std::filesystem::resize_file(path("cut.jpg"), 40);
+
+    for (const char* name : {"notes.txt", "cut.png", "cut.jpg", "missing.png"}) {
+        RgbImage img;
+        std::string error;
+        EXPECT_FALSE(loadImage(path(name), img, error)) << name;
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+    }
+}
+
+} // namespace
+} // namespace texture
