@@ -1,15 +1,57 @@
 # Shared by the top-level scripts: installs what is missing from Debian's packages.
+
+# Libraries our programs link. Native builds install them as they are; the cross builds
+# install the same list for each target through Debian multiarch (libpng-dev:armhf ...).
+TARGET_LIBRARIES=(libpng-dev zlib1g-dev libjpeg-dev libimagequant-dev)
+BASE_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev pkg-config
+               "${TARGET_LIBRARIES[@]}")
+# The Raspberry Pi targets: Debian architecture, cross compiler, emulator.
+CROSS_TARGETS=(armhf arm64)
+CROSS_PACKAGES=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# apt-get, waiting while another apt or dpkg (an unattended upgrade, a second script)
+# holds the package database lock.
+apt_get() {
+  local out status tries=0
+  while :; do
+    out=$(as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>&1 </dev/null)
+    status=$?
+    if [ $status -ne 0 ] && grep -qiE 'could not (get|open) lock|unable to acquire|is another process using it' <<<"$out" &&
+       [ $tries -lt 90 ]; then
+      [ $tries -eq 0 ] && echo "Waiting for another package manager to finish..."
+      tries=$((tries + 1))
+      sleep 10
+      continue
+    fi
+    [ $status -ne 0 ] && printf '%s\n' "$out" | tail -20 >&2
+    return $status
+  done
+}
+
 need_packages() {
   local missing=()
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt_get update -qq || return 1
+  apt_get install -y -qq "${missing[@]}" >/dev/null
 }
 
-BASE_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev pkg-config)
+# Cross compilers, qemu-user and, for each target architecture, the libraries above.
+need_cross_packages() {
+  local arch packages=("${CROSS_PACKAGES[@]}")
+  for arch in "${CROSS_TARGETS[@]}"; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "Adding Debian architecture $arch"
+      as_root dpkg --add-architecture "$arch" || return 1
+    fi
+    for p in "${TARGET_LIBRARIES[@]}"; do packages+=("$p:$arch"); done
+  done
+  need_packages "${packages[@]}"
+}

@@ -1,20 +1,145 @@
 #!/usr/bin/env bash
-# Builds and runs every test on the simulated machine: the normal build, then the
-# sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
-set -euo pipefail
+# Builds and runs every test on the simulated machine, in stages:
+#   native       the normal build (build/native)
+#   sanitizer    AddressSanitizer + UndefinedBehaviorSanitizer (build/sanitize)
+#   armhf arm64  the Raspberry Pi builds (build/armhf, build/arm64), made with Debian's cross
+#                compilers; the whole suite runs under qemu-user. The two run side by side.
+#   screenshots  one scripted torus-sim run on every build: all screenshots must show the
+#                same pixels as the native build's (tests/apps/cross_screenshots_test.sh)
+#
+# usage: scripts/test.sh [--native | --no-cross | --cross] [CTEST OPTIONS...]
+#   (none)      every stage, as CI runs it
+#   --native    the native suite only: the quick check while working
+#   --no-cross  the native and sanitizer suites
+#   --cross     the Pi builds and the screenshot check (the native build is made, not tested)
+#   CTEST OPTIONS go to every ctest run, e.g. scripts/test.sh --native -R Mouse
+# The last line is the count over all stages: "Total: N passed, N failed".
+set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
-need_packages "${BASE_PACKAGES[@]}"
-jobs=$(nproc)
 
-run_suite() {   # build-dir, cmake options...
+mode=all
+case "${1:-}" in
+  --native | --no-cross | --cross) mode=${1#--}; shift ;;
+  -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
+ctest_options=("$@")
+jobs=${TORUS_JOBS:-$(nproc)}
+root=$PWD
+
+need_packages "${BASE_PACKAGES[@]}" || { echo "Could not install the build packages"; exit 1; }
+if [ "$mode" = all ] || [ "$mode" = cross ]; then
+  need_cross_packages || { echo "Could not install the cross compilers and target libraries"; exit 1; }
+fi
+
+# configure_and_build DIR CMAKE-OPTIONS...: the full logs stay in DIR; failures show here.
+configure_and_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DWERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs")
+  mkdir -p "$dir"
+  if ! cmake -S "$root" -B "$dir" -DWERROR=ON "$@" >"$dir/configure.log" 2>&1; then
+    tail -40 "$dir/configure.log"
+    echo "configuration failed (log: $dir/configure.log)"
+    return 1
+  fi
+  grep -A4 '^CMake Warning' "$dir/configure.log"
+  if ! cmake --build "$dir" -j"$jobs" >"$dir/build.log" 2>&1; then
+    grep -E -A6 'error:|undefined reference|\*\*\*' "$dir/build.log" | head -120
+    echo "build failed (log: $dir/build.log)"
+    return 1
+  fi
 }
 
-echo "== native build"
-run_suite build/native
-echo "== sanitizer build"
-run_suite build/sanitize -DSANITIZE=ON -DBUILD_BENCH=OFF
+# suite NAME DIR CMAKE-OPTIONS...: builds DIR, runs its ctest and writes
+# "passed failed seconds note" to DIR/stage-result.
+suite() {
+  local name=$1 dir=$2 start=$SECONDS; shift 2
+  mkdir -p "$dir"
+  rm -f "$dir/stage-result"
+  echo "==== $name: building in $dir"
+  if ! configure_and_build "$dir" "$@"; then
+    echo "0 1 $((SECONDS - start)) build-failed" >"$dir/stage-result"
+    return
+  fi
+  echo "==== $name: running the tests"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "${ctest_options[@]}") 2>&1 | tee "$dir/ctest.log"
+  local summary passed=0 failed=1 note=""
+  summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$dir/ctest.log" | tail -1)
+  if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=${BASH_REMATCH[1]}
+    passed=$((BASH_REMATCH[2] - failed))
+  else
+    note=no-tests-ran
+  fi
+  [ "$passed" -eq 0 ] && [ "$failed" -eq 0 ] && { failed=1; note=no-tests-ran; }
+  echo "$passed $failed $((SECONDS - start)) $note" >"$dir/stage-result"
+}
+
+stages=()
+total_passed=0
+total_failed=0
+record() {   # NAME DIR
+  local passed failed seconds note
+  if [ -f "$2/stage-result" ]; then
+    read -r passed failed seconds note <"$2/stage-result"
+  else
+    passed=0 failed=1 seconds=0 note=did-not-finish
+  fi
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  stages+=("$(printf '  %-12s %5d passed %4d failed %6ss  %s' "$1" "$passed" "$failed" "$seconds" "$note")")
+}
+
+if [ "$mode" != cross ]; then
+  suite native build/native
+  record native build/native
+fi
+if [ "$mode" = all ] || [ "$mode" = no-cross ]; then
+  suite sanitizer build/sanitize -DSANITIZE=ON -DBUILD_BENCH=OFF
+  record sanitizer build/sanitize
+fi
+
+if [ "$mode" = all ] || [ "$mode" = cross ]; then
+  if [ "$mode" = cross ]; then
+    echo "==== native: building in build/native (the screenshot reference; its tests are not run)"
+    configure_and_build build/native || { echo "Total: 0 passed, 1 failed"; exit 1; }
+  fi
+  echo "==== armhf and arm64: building and testing side by side; their output follows when both end"
+  pids=()
+  for target in "${CROSS_TARGETS[@]}"; do
+    mkdir -p "build/$target"
+    suite "$target" "build/$target" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$target.cmake" \
+      -DBUILD_BENCH=OFF >"build/$target/stage.log" 2>&1 &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  for target in "${CROSS_TARGETS[@]}"; do
+    cat "build/$target/stage.log"
+    record "$target" "build/$target"
+  done
+
+  echo "==== screenshots: the same torus-sim run on every build"
+  start=$SECONDS
+  shot_builds=(build/native)
+  [ "$mode" = all ] && shot_builds+=(build/sanitize)
+  for target in "${CROSS_TARGETS[@]}"; do shot_builds+=("build/$target"); done
+  bash tests/apps/cross_screenshots_test.sh build/screenshots "${shot_builds[@]}" | tee build/screenshots.log
+  status=${PIPESTATUS[0]}
+  counts=$(grep -E '^screenshots: [0-9]+ passed, [0-9]+ failed' build/screenshots.log | tail -1)
+  passed=0 failed=0 note=""
+  if [[ $counts =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+    passed=${BASH_REMATCH[1]} failed=${BASH_REMATCH[2]}
+  fi
+  if [ "$status" -eq 77 ]; then
+    note="skipped: apps/torus-sim is not in the tree yet"
+  elif [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+    failed=1
+  fi
+  mkdir -p build/screenshots
+  echo "$passed $failed $((SECONDS - start)) $note" >build/screenshots/stage-result
+  record screenshots build/screenshots
+fi
+
+echo "==== summary"
+printf '%s\n' "${stages[@]}"
+echo "Total: $total_passed passed, $total_failed failed"
+[ "$total_failed" -eq 0 ]
