@@ -9,6 +9,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/core/integers.h"
+#include "runtime/core/signal_restore.h"
 #include "runtime/core/unwind.h"
 #include "runtime/io/console.h"
 #include "runtime/io/dispatch.h"
@@ -131,6 +132,7 @@ int rtmain(int argc, char** argv, Program progrm)
 {
     lx::KernelTermios saved{};
     bool haveSaved = os().ioctl(0, lx::TCGETS, &saved) == 0;
+    armSignalRestore(haveSaved ? &saved : nullptr);
     setraw();
     dseg.errnum = 0;
     dseg.traps = 0xFFFFFFFFu;

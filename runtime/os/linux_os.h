@@ -18,6 +18,7 @@ public:
     pid_t spawn(const char* file, char* const argv[]) override;
     pid_t waitpid(pid_t pid, int* status, int options) override;
     sighandler_t signal(int signum, sighandler_t handler) override;
+    int raise(int signum) override;
     int gettimeofday(timeval* tv) override;
     struct tm* localtime(const time_t* t, struct tm* result) override;
 };

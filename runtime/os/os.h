@@ -31,6 +31,8 @@ public:
     virtual pid_t spawn(const char* file, char* const argv[]) = 0;
     virtual pid_t waitpid(pid_t pid, int* status, int options) = 0;
     virtual sighandler_t signal(int signum, sighandler_t handler) = 0;
+    // Sends signal `signum` to this process.
+    virtual int raise(int signum) = 0;
 
     virtual int gettimeofday(timeval* tv) = 0;
     virtual struct tm* localtime(const time_t* t, struct tm* result) = 0;

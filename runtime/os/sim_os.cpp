@@ -51,6 +51,12 @@ void SimOs::addDevice(const std::string& path, std::shared_ptr<SimDevice> device
 
 void SimOs::removeDevice(const std::string& path) { devices_.erase(path); }
 
+SimDevice* SimOs::device(const std::string& path)
+{
+    auto it = devices_.find(path);
+    return it == devices_.end() ? nullptr : it->second.get();
+}
+
 int SimOs::open(const char* path, int flags, int mode)
 {
     int fd = 0;
@@ -177,7 +183,22 @@ pid_t SimOs::spawn(const char* file, char* const argv[])
 }
 
 pid_t SimOs::waitpid(pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); }
-sighandler_t SimOs::signal(int signum, sighandler_t handler) { return ::signal(signum, handler); }
+// Ended children are real processes, so their collector is really installed.
+sighandler_t SimOs::signal(int signum, sighandler_t handler)
+{
+    if (signum == SIGCHLD)
+        return ::signal(signum, handler);
+    auto it = handlers.find(signum);
+    sighandler_t old = it == handlers.end() ? SIG_DFL : it->second;
+    handlers[signum] = handler;
+    return old;
+}
+
+int SimOs::raise(int signum)
+{
+    raised.push_back(signum);
+    return 0;
+}
 
 int SimOs::gettimeofday(timeval* tv)
 {

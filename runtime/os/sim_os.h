@@ -30,12 +30,14 @@ public:
     pid_t spawn(const char* file, char* const argv[]) override;
     pid_t waitpid(pid_t pid, int* status, int options) override;
     sighandler_t signal(int signum, sighandler_t handler) override;
+    int raise(int signum) override;
     int gettimeofday(timeval* tv) override;
     struct tm* localtime(const time_t* t, struct tm* result) override;
 
     // Machine set-up.
     void addDevice(const std::string& path, std::shared_ptr<SimDevice> device);
     void removeDevice(const std::string& path);
+    SimDevice* device(const std::string& path);
     SimTerminal& terminal() { return *terminal_; }
     void advanceClock(int64_t microseconds) { clockUs_ += microseconds; }
     void setClock(int64_t microsecondsSinceEpoch) { clockUs_ = microsecondsSinceEpoch; }
@@ -53,7 +55,11 @@ public:
     };
     std::vector<Call> calls;
     size_t count(const std::string& op, const std::string& path) const;
-    std::vector<std::string> spawned;   // file and arguments of every spawn, space-joined
+    std::vector<std::string> spawned;
+    // Handlers the run-time installed for signals other than SIGCHLD: kept here, not given
+    // to the host process, so a test can deliver a signal by calling the handler.
+    std::map<int, sighandler_t> handlers;
+    std::vector<int> raised;   // signals the run-time sent to itself   // file and arguments of every spawn, space-joined
 
 private:
     struct Descriptor {
