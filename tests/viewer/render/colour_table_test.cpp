@@ -26,6 +26,9 @@ TEST_F(ColourTable, GreyRampPicksTheNearestGrey)
     EXPECT_EQ(ShadeTable[191][63], 62);   // (62, 62, 62), the brightest level
     EXPECT_EQ(ShadeTable[96][63], 30);    // k = 32, phase 0: (31, 30, 30)
     EXPECT_EQ(NearestColour(62, 61, 61), 61);
+    // Targets beyond the channel range: (63, 0, 63) at 974 beats grey 63 at 1037.
+    EXPECT_EQ(NearestColour(1000, 0, 100), 64);
+    EXPECT_EQ(NearestColour(-40, -40, -40), 0);
 }
 
 TEST_F(ColourTable, LevelsRaiseRedThenGreenThenBlue)

@@ -1,0 +1,102 @@
+// The viewer's rendering: one whole frame (shadow, backdrop, torus) in the start-up view,
+// the polygon rasterizer on its own, and the colour look-up table built at start-up.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "runtime/core/dseg.h"
+#include "runtime/core/heap.h"
+#include "tests/viewer/render/view_fixture.h"
+#include "viewer/control/viewer_data.h"
+#include "viewer/render/colour_table.h"
+#include "viewer/render/face_passes.h"
+#include "viewer/render/rasterizer.h"
+
+namespace {
+
+using namespace viewer;
+
+// The global arrays on a fresh heap, with a palette of four colour ramps, a checkered
+// texture and the look-up table built from them.
+struct Scene {
+    rt::HeapFrame frame;
+
+    explicit Scene(bool buildTable = true)
+    {
+        MakeGlobalArrays();
+        for (int32_t v = 0; v < 64; ++v) {
+            const int32_t ramps[4][3] = {{v, v, v}, {v, v / 2, 0}, {0, v, v / 3}, {v / 4, v / 2, v}};
+            for (int32_t q = 0; q < 4; ++q)
+                for (int32_t c = 0; c < 3; ++c)
+                    Palette[q * 64 + v][c] = static_cast<uint8_t>(ramps[q][c]);
+        }
+        for (int32_t v = 0; v < TextureHeight; ++v)
+            for (int32_t u = 0; u < TextureWidth; ++u)
+                Texture[v * TextureWidth + u] = static_cast<uint8_t>(((u / 16 + v / 16) & 1) ? 60 + v % 4 : 140 + u % 4);
+        if (buildTable)
+            MakeShadeTable();
+    }
+};
+
+struct Fresh {
+    Fresh() { rt::resetDseg(); }
+};
+
+void BM_Frame(benchmark::State& state)
+{
+    Fresh fresh;
+    Scene scene;
+    auto view = test::StartView(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        DrawShadow(*view);
+        DrawBackdrop(*view);
+        DrawTorus(*view);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Frame)->Arg(13)->Arg(63)->Unit(benchmark::kMicrosecond);
+
+// One Gouraud-shaded, textured 64 x 64 quadrilateral, a little skewed.
+void BM_DrawPolygonShaded64(benchmark::State& state)
+{
+    Fresh fresh;
+    Scene scene;
+    const int32_t points[9] = {4, -30, -32, 34, -30, 32, 32, -32, 30};
+    const int32_t shades[4] = {40, 120, 189, 90};
+    const int32_t tex[9] = {0, 0, 0, 48, 0, 48, 29, 0, 29};
+    for (auto _ : state) {
+        DrawPolygon(240, 240, points, shades, tex);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+}
+BENCHMARK(BM_DrawPolygonShaded64);
+
+// One backdrop tile in the shadow-aware mode.
+void BM_DrawPolygonTile(benchmark::State& state)
+{
+    Fresh fresh;
+    Scene scene;
+    const int32_t points[9] = {4, 0, 0, 63, 0, 63, 64, 0, 64};
+    const int32_t shades[4] = {187, 123, -1, 0};
+    const int32_t tex[9] = {0, 0, 378, 63, 378, 63, 442, 0, 442};
+    for (auto _ : state) {
+        DrawPolygon(128, 128, points, shades, tex);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+}
+BENCHMARK(BM_DrawPolygonTile);
+
+void BM_MakeShadeTable(benchmark::State& state)
+{
+    Fresh fresh;
+    Scene scene(false);
+    for (auto _ : state) {
+        MakeShadeTable();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MakeShadeTable)->Unit(benchmark::kMillisecond);
+
+} // namespace
