@@ -1,0 +1,47 @@
+#include "viewer/render/rounding.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace viewer {
+namespace {
+
+TEST(Rounding, NearestWithHalfwayCasesToEven)
+{
+    struct Case {
+        double v;
+        double want;
+    };
+    const Case cases[] = {
+        {2.5, 2.0}, {3.5, 4.0}, {-2.5, -2.0}, {-3.5, -4.0}, {0.5, 0.0}, {-0.5, -0.0}, {1.4999999999999998, 1.0},
+        {0.49999999999999994, 0.0},   // floor(v + 0.5) would give 1
+        {187.27, 187.0}, {-24.000001, -24.0}, {4503599627370497.0, 4503599627370497.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundHalfEven(c.v), c.want) << c.v;
+}
+
+TEST(Rounding, Int32ConversionRefusesWhatDoesNotFit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double v;
+        bool fits;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {2147483647.4, true, 2147483647},  {2147483647.5, false, 0},  {-2147483648.5, true, INT32_MIN},
+        {-2147483649.0, false, 0},         {1e300, false, 0},         {-inf, false, 0},
+        {inf, false, 0},                   {std::nan(""), false, 0},  {-7.5, true, -8},
+    };
+    for (const Case& c : cases) {
+        int32_t out = 12345;
+        EXPECT_EQ(RoundToInt32(c.v, out), c.fits) << c.v;
+        EXPECT_EQ(out, c.fits ? c.want : 12345) << c.v;
+    }
+}
+
+} // namespace
+} // namespace viewer
