@@ -101,9 +101,7 @@ std::string readableConsole(const std::string& raw)
                 ++i;
             }
         } else if (c == '\r') {
-            if (i + 1 < raw.size() && raw[i + 1] == '\n')
-                continue;
-            out += '\n';
+            continue;   // line ends are the line feeds (the terminal sends CR CR LF for CR LF)
         } else if (c == '\n' || c == '\t' || c >= 0x20) {
             out += static_cast<char>(c);
         } else if (c != 0x07 && c != 0x0C) {

@@ -31,7 +31,8 @@ extern const char* const Usage;
 int runSimulation(const Options& options, std::ostream& out, std::ostream& err);
 
 // The console output as a reader sees it: escape sequences (cursor moves, clears) dropped,
-// CR LF as one line end, bells and form feeds dropped, other control bytes as ^X.
+// carriage returns dropped (line feeds end lines), bells and form feeds dropped, other
+// control bytes as ^X.
 std::string readableConsole(const std::string& raw);
 
 } // namespace torussim
