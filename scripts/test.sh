@@ -24,6 +24,13 @@ case "${1:-}" in
   -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
 esac
 ctest_options=("$@")
+# On the Pi itself the native build is the Pi build; the cross stages belong to an x86-64 PC.
+host=$(dpkg --print-architecture 2>/dev/null || uname -m)
+if [ "$host" != amd64 ] && [ "$mode" != native ] && [ "$mode" != no-cross ]; then
+  [ "$mode" = cross ] && { echo "--cross needs an x86-64 Debian machine; this one is $host"; exit 2; }
+  echo "This is a $host machine: running the native and sanitizer suites, no cross builds"
+  mode=no-cross
+fi
 jobs=${TORUS_JOBS:-$(nproc)}
 root=$PWD
 
