@@ -30,12 +30,17 @@ SimFramebuffer::SimFramebuffer(Config config) : config_(std::move(config))
 {
     const Config& c = config_;
     const uint32_t maxW = std::max(c.maxWidth, c.width), maxH = std::max(c.maxHeight, c.height);
-    // Memory for the largest mode it accepts: two pages of 32-bit pixels.
-    memory_.assign(size_t{lineLength(maxW, 32, c.linePadding)} * maxH * 2, 0);
-
     var_.xres = var_.xres_virtual = c.width;
     var_.yres = var_.yres_virtual = c.height;
     var_.bits_per_pixel = roundDepth(c.bpp) ? roundDepth(c.bpp) : 16;
+    if (c.drm) {
+        // DRM allocates exactly the boot mode, over-allocated in height.
+        var_.yres_virtual = std::max<uint32_t>(c.height, uint32_t(uint64_t{c.height} * c.overalloc / 100));
+        memory_.assign(size_t{lineLength(c.width, var_.bits_per_pixel, c.linePadding)} * var_.yres_virtual, 0);
+    } else {
+        // Memory for the largest mode it accepts: two pages of 32-bit pixels.
+        memory_.assign(size_t{lineLength(maxW, 32, c.linePadding)} * maxH * 2, 0);
+    }
     var_.height = var_.width = UINT32_MAX;   // size in millimetres unknown
     var_.pixclock = 39721;
     var_.vmode = FB_VMODE_NONINTERLACED;
@@ -112,6 +117,8 @@ int SimFramebuffer::putVar(fb_var_screeninfo* arg)
     std::memcpy(&v, arg, sizeof v);
     lastPut = v;
     ++puts;
+    if (config_.drm)
+        return putVarDrm(arg);
 
     const uint32_t bpp = roundDepth(v.bits_per_pixel);
     if (bpp == 0)
@@ -148,6 +155,28 @@ int SimFramebuffer::putVar(fb_var_screeninfo* arg)
     return 0;
 }
 
+int SimFramebuffer::putVarDrm(fb_var_screeninfo* arg)
+{
+    fb_var_screeninfo v;
+    std::memcpy(&v, arg, sizeof v);
+    const bool noFormat = v.red.length == 0 && v.green.length == 0 && v.blue.length == 0 && v.red.offset == 0 &&
+                          v.green.offset == 0 && v.blue.offset == 0;
+    if (noFormat)
+        v.bits_per_pixel = var_.bits_per_pixel;   // "use the current format"
+    if (v.bits_per_pixel != var_.bits_per_pixel)
+        return fail(EINVAL);
+    if (v.xres > var_.xres || v.yres > var_.yres || v.xres_virtual > var_.xres_virtual ||
+        v.yres_virtual > var_.yres_virtual)
+        return fail(EINVAL);
+    if (v.xoffset > var_.xres_virtual - var_.xres || v.yoffset > var_.yres_virtual - var_.yres)
+        return fail(EINVAL);
+    // Accepted, but the mode stays: only the offsets take effect.
+    var_.xoffset = v.xoffset;
+    var_.yoffset = v.yoffset;
+    std::memcpy(arg, &var_, sizeof var_);
+    return 0;
+}
+
 // Only the offsets of the record count; they are checked against the current mode.
 int SimFramebuffer::pan(const fb_var_screeninfo* arg)
 {
@@ -168,6 +197,8 @@ int SimFramebuffer::putCmap(const fb_cmap* arg)
     std::memcpy(&c, arg, sizeof c);
     if (uint64_t{c.start} + c.len > 256)
         return fail(EINVAL);   // colour registers of 256 and above do not exist
+    if (config_.drm && var_.bits_per_pixel != 8 && uint64_t{c.start} + c.len > 16)
+        return fail(EINVAL);   // a true-colour mode keeps a 16-entry pseudo palette
     if (!c.red || !c.green || !c.blue)
         return fail(EFAULT);
     for (uint32_t i = 0; i < c.len; ++i) {

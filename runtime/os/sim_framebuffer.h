@@ -28,6 +28,13 @@ public:
         bool fixedDepth = false;      // refuse depth changes, as DRM framebuffer emulation does
         std::set<unsigned long> failing = {};   // requests that fail with EIO (a broken device)
         bool refuseMmap = false;      // mmap fails with ENODEV
+        // The kernel's DRM framebuffer emulation: the size and depth chosen at boot stay. A
+        // request for another depth fails with EINVAL unless its colour fields are all zero
+        // (the depth is then silently raised back); a smaller size "succeeds" and changes
+        // nothing; the virtual height is the visible one times overalloc percent; the
+        // colour map of a true-colour mode has 16 entries.
+        bool drm = false;
+        uint32_t overalloc = 100;     // drm_kms_helper.drm_fbdev_overalloc
     };
 
     SimFramebuffer();
@@ -56,6 +63,7 @@ public:
 
 private:
     int putVar(fb_var_screeninfo* v);
+    int putVarDrm(fb_var_screeninfo* v);
     int pan(const fb_var_screeninfo* v);
     int putCmap(const fb_cmap* c);
     void setFormat(fb_var_screeninfo& v) const;

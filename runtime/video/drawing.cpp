@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/dseg.h"
+#include "runtime/video/emulation.h"
 #include "runtime/video/framebuffer.h"
 
 namespace rt {
@@ -371,6 +372,7 @@ void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* 
     const uint8_t* s = image + r0 * rowBytes;
     for (int64_t r = 0; r < rows; ++r, d += stride, s += n)
         std::memcpy(d, s, n);
+    presentscreen();   // the frame is complete: an emulated mode shows it
 }
 
 void intr100(uint8_t* dest, const uint8_t* src, int32_t count)

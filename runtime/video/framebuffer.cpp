@@ -12,6 +12,7 @@
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
 #include "runtime/video/drawing.h"
+#include "runtime/video/emulation.h"
 #include "runtime/video/graphics_text.h"
 #include "runtime/video/palette.h"
 
@@ -78,6 +79,7 @@ void setfbp()
     // Failures here pass silently: the records keep what they held.
     (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &dseg.vinfo);
     (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
+    dseg.startvinfo = dseg.vinfo;
 
     const fb_var_screeninfo& v = dseg.vinfo;
     dseg.scrwidth = dseg.scrwidth0 = static_cast<int32_t>(v.xres);
@@ -125,28 +127,55 @@ void intr84(int32_t width, int32_t height, int32_t depth)
     // Every switch opens and maps the device anew; the previous descriptor and mapping are
     // given back once the new ones are in place.
     int32_t oldfd = dseg.fbfd;
-    uint8_t* oldmap = dseg.framebuf;
+    uint8_t* oldmap = dseg.emulated ? nullptr : dseg.framebuf;
     size_t oldbytes = dseg.fbbytes;
+    endemulation();
 
     dseg.fbfd = dseg.palfbfd = os().open("/dev/fb0", O_RDWR);
 
     fb_var_screeninfo& v = dseg.vinfo;
+    const uint32_t bits = static_cast<uint32_t>(deviceBits(code));
     (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
     v.xres = v.xres_virtual = static_cast<uint32_t>(width);
     v.yres = static_cast<uint32_t>(height);
     v.yres_virtual = static_cast<uint32_t>(wmul(2, height));
-    v.bits_per_pixel = static_cast<uint32_t>(deviceBits(code));
+    v.bits_per_pixel = bits;
     if (os().ioctl(dseg.fbfd, lx::FBIOPUT_VSCREENINFO, &v) < 0)
         say("Error setting variable information.");
+    // What the device really holds now: a device that keeps its own mode (DRM framebuffer
+    // emulation) may refuse the request or accept it and change nothing.
+    (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
 
     dseg.pan = PanRecord{width, height, width, height, 0, 0, code, 0};
 
     if (os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo) < 0)
         say("Error reading fixed information.");
 
-    if (!mapScreen(uint64_t{v.xres} * v.yres * 2 * static_cast<uint32_t>(bytesPerPixel(code))))
+    const uint32_t bytes = static_cast<uint32_t>(bytesPerPixel(code));
+    const uint32_t line = dseg.finfo.line_length;
+    const bool holds = v.xres == static_cast<uint32_t>(width) && v.yres == static_cast<uint32_t>(height) &&
+                       v.bits_per_pixel == bits && v.yres_virtual / 2 >= v.yres &&
+                       (line == 0 || uint64_t{line} == uint64_t{v.xres} * bytes);
+    const bool startGeometry = width == dseg.scrwidth0 && height == dseg.scrheight0 &&
+                               static_cast<int32_t>(bits) == dseg.scrdepth0;
+    if (holds) {
+        if (!mapScreen(uint64_t{v.xres} * v.yres * 2 * bytes))
+            say("Failed to mmap.");
+        dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
+    } else if (startGeometry) {
+        // Back to the console's own mode on a device that cannot give it two pages: the
+        // device gets exactly the information start-up found, shown from offset 0.
+        fb_var_screeninfo home = dseg.startvinfo;
+        home.xoffset = home.yoffset = 0;
+        (void)os().ioctl(dseg.fbfd, lx::FBIOPUT_VSCREENINFO, &home);
+        (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
+        (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
+        if (!mapScreen(uint64_t{v.xres} * v.yres * (v.bits_per_pixel / 8)))
+            say("Failed to mmap.");
+        dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
+    } else if (!startemulation(width, height, code)) {
         say("Failed to mmap.");
-    dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
+    }
 
     if (oldmap)
         (void)os().munmap(oldmap, oldbytes);
@@ -165,6 +194,7 @@ ScreenRecord* intr97() { return screenRecord(); }
 
 int32_t intr98()
 {
+    presentnow();
     uint32_t display = 0;
     return os().ioctl(dseg.fbfd, lx::FBIO_WAITFORVSYNC, &display);
 }
@@ -173,6 +203,10 @@ int32_t intr99(int32_t page)
 {
     PanRecord& p = dseg.pan;
     p.yoff = (page & 1) * p.yres;
+    if (dseg.emulated) {
+        emushowpage(page);   // the device shows the presented picture from offset 0
+        return 0;
+    }
     // The kernel reads a whole fb_var_screeninfo: send the current one with the eight
     // fields of the pan record in place.
     fb_var_screeninfo v = dseg.vinfo;

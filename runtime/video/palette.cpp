@@ -3,6 +3,7 @@
 #include "runtime/core/dseg.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
+#include "runtime/video/emulation.h"
 
 namespace rt {
 
@@ -98,6 +99,7 @@ void intr90(int32_t index, int32_t red, int32_t green, int32_t blue)
     dseg.palette[n] = (dseg.palette[n] & 0xFF000000u) | (r << 16) | (g << 8) | b;
     // Before the first mode switch palfbfd is -1 and the write fails without effect.
     (void)os().ioctl(dseg.palfbfd, lx::FBIOPUTCMAP, &dseg.regstruc);
+    emupalettechanged();
 }
 
 } // namespace rt

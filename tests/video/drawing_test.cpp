@@ -111,20 +111,26 @@ TEST_F(Drawing, ClearZeroesPage0InEveryDepthAndLeavesPage1)
     }
 }
 
-TEST_F(Drawing, ClearFollowsThePaddedLineLength)
+TEST_F(Drawing, ClearFollowsThePaddedLineLengthInsideTheMapping)
 {
-    boot(8, true, 8, 64);
+    // The start-up console with padded lines: the clear steps by the line length and stops
+    // at the last line that fits in the one-page mapping (W x H bytes).
+    boot(8, false, 8, 64);
     ASSERT_EQ(dseg.bytesPerLine, W + 64);
     std::memset(fb->memory(), 0xAB, fb->memorySize());
     intr40();
     const uint8_t* m = fb->memory();
+    const int fit = (W * H - W) / (W + 64) + 1;
     for (int y = 0; y < H; ++y) {
         const uint8_t* line = m + size_t(y) * (W + 64);
-        EXPECT_EQ(std::count(line, line + W, 0), W) << y;
-        EXPECT_EQ(std::count(line + W, line + W + 64, 0xAB), 64) << y;
+        if (line + W > m + dseg.fbbytes)
+            break;
+        EXPECT_EQ(std::count(line, line + W, 0), y < fit ? W : 0) << y;
+        if (line + W + 64 <= m + dseg.fbbytes) {
+            EXPECT_EQ(std::count(line + W, line + W + 64, 0xAB), 64) << y;
+        }
     }
-    // Nothing beyond the mapping is touched.
-    EXPECT_EQ(m[dseg.fbbytes], 0xAB);
+    EXPECT_EQ(std::count(m, m + fb->memorySize(), 0), fit * W);
 }
 
 TEST_F(Drawing, PointStoresByDepthCode)

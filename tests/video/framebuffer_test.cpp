@@ -111,8 +111,10 @@ TEST_F(Framebuffer, Mode101ProgramsTwoPagesOf640x480x8)
     EXPECT_EQ(dseg.fontheight, 16);
 
     // The request sequence and the record the device received.
+    // The put is read back, to see whether the device holds the mode.
     EXPECT_EQ(fbRequests(from), (std::vector<unsigned long>{lx::FBIOGET_VSCREENINFO, lx::FBIOPUT_VSCREENINFO,
-                                                           lx::FBIOGET_FSCREENINFO, lx::FBIOPUTCMAP}));
+                                                           lx::FBIOGET_VSCREENINFO, lx::FBIOGET_FSCREENINFO,
+                                                           lx::FBIOPUTCMAP}));
     EXPECT_EQ(fb->lastPut.xres, 640u);
     EXPECT_EQ(fb->lastPut.yres, 480u);
     EXPECT_EQ(fb->lastPut.xres_virtual, 640u);

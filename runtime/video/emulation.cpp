@@ -1,0 +1,325 @@
+#include "runtime/video/emulation.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "runtime/core/dseg.h"
+#include "runtime/os/linux_abi.h"
+#include "runtime/os/os.h"
+#include "runtime/video/framebuffer.h"
+
+namespace rt {
+
+namespace {
+
+// Beyond this the surface is not made: no mode of the table comes near it.
+constexpr uint64_t maxSurfaceBytes = uint64_t{1} << 28;
+
+struct Emulation {
+    std::vector<uint8_t> surface;   // two pages of the emulated mode
+    std::vector<uint8_t> shown;     // the page as last presented, to find changed rows
+    int32_t width = 0, height = 0, code = 0, bytes = 1;
+    int32_t page = 0;
+    bool full = true;               // the next present converts every row
+
+    uint8_t* device = nullptr;      // the real screen's visible page
+    size_t deviceBytes = 0;
+    uint32_t deviceWidth = 0, deviceHeight = 0, deviceLine = 0, deviceBits = 0;
+    uint32_t cut[3] = {}, shift[3] = {}, keep[3] = {};   // per component: 8-bit value >> cut << shift, masked
+    bool pseudocolour = false;
+
+    // Placement: source columns/rows [sx0, sx1) x [sy0, sy1) go to (left, top), scaled.
+    int32_t scale = 1, left = 0, top = 0, sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;
+
+    std::vector<uint32_t> lut;      // device pixel per surface value (8- and 16-bit surfaces)
+    std::vector<uint8_t> row;       // one converted, scaled device line
+    int64_t lastUs = 0;
+    bool presentedOnce = false;
+    EmulationStats stats;
+};
+
+Emulation emu;
+
+bool active() { return dseg.emulated != 0; }
+
+int64_t nowUs()
+{
+    timeval tv{};
+    (void)os().gettimeofday(&tv);
+    return int64_t{tv.tv_sec} * 1000000 + tv.tv_usec;
+}
+
+// A 0x00RRGGBB colour in the device's pixel layout.
+inline uint32_t pack(uint32_t rgb)
+{
+    return ((((rgb >> 16) & 0xFF) >> emu.cut[0]) << emu.shift[0] & emu.keep[0]) |
+           ((((rgb >> 8) & 0xFF) >> emu.cut[1]) << emu.shift[1] & emu.keep[1]) |
+           (((rgb & 0xFF) >> emu.cut[2]) << emu.shift[2] & emu.keep[2]);
+}
+
+void setLayout(const fb_var_screeninfo& v)
+{
+    const fb_bitfield* f[3] = {&v.red, &v.green, &v.blue};
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t len = std::min<uint32_t>(f[c]->length, 8);
+        const bool usable = len > 0 && f[c]->offset < 32;
+        emu.cut[c] = usable ? 8 - len : 0;
+        emu.shift[c] = usable ? f[c]->offset : 0;
+        emu.keep[c] = usable ? ((1u << len) - 1) << f[c]->offset : 0;
+    }
+}
+
+uint32_t rgbOf565(uint32_t v)
+{
+    uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+// Device pixel values for every 8-bit index (through the palette shadow) or 16-bit value.
+void buildLut()
+{
+    if (emu.code <= 8) {
+        emu.lut.resize(256);
+        for (uint32_t i = 0; i < 256; ++i)
+            emu.lut[i] = emu.pseudocolour ? i : pack(dseg.palette[i]);
+    } else if (emu.code == 16) {
+        if (emu.lut.size() != 65536) {
+            emu.lut.resize(65536);
+            for (uint32_t v = 0; v < 65536; ++v)
+                emu.lut[v] = pack(rgbOf565(v));
+        }
+    }
+}
+
+template <typename Dst>
+inline void put(uint8_t* d, uint32_t v)
+{
+    const Dst x = static_cast<Dst>(v);
+    std::memcpy(d, &x, sizeof x);
+}
+
+// One surface row to one scaled device line; the pixel formats are fixed per call, so the
+// loop has no branches on them.
+template <typename Src, int DstBytes>
+void convertRow(const uint8_t* src, uint8_t* dst, int32_t n, int32_t scale)
+{
+    const uint32_t* lut = emu.lut.data();
+    for (int32_t x = 0; x < n; ++x) {
+        Src s;
+        std::memcpy(&s, src + size_t(x) * sizeof(Src), sizeof(Src));
+        uint32_t d;
+        if constexpr (sizeof(Src) == 4)
+            d = pack(s);
+        else
+            d = lut[s];
+        for (int32_t i = 0; i < scale; ++i, dst += DstBytes) {
+            if constexpr (DstBytes == 3) {
+                dst[0] = static_cast<uint8_t>(d);
+                dst[1] = static_cast<uint8_t>(d >> 8);
+                dst[2] = static_cast<uint8_t>(d >> 16);
+            } else if constexpr (DstBytes == 1) {
+                *dst = static_cast<uint8_t>(d);
+            } else if constexpr (DstBytes == 2) {
+                put<uint16_t>(dst, d);
+            } else {
+                put<uint32_t>(dst, d);
+            }
+        }
+    }
+}
+
+using RowConverter = void (*)(const uint8_t*, uint8_t*, int32_t, int32_t);
+
+template <typename Src>
+RowConverter pickDst(int32_t dstBytes)
+{
+    switch (dstBytes) {
+    case 1:
+        return convertRow<Src, 1>;
+    case 2:
+        return convertRow<Src, 2>;
+    case 3:
+        return convertRow<Src, 3>;
+    default:
+        return convertRow<Src, 4>;
+    }
+}
+
+RowConverter converter()
+{
+    const int32_t db = static_cast<int32_t>((emu.deviceBits + 7) / 8);
+    if (emu.bytes == 1)
+        return pickDst<uint8_t>(db);
+    if (emu.bytes == 2)
+        return pickDst<uint16_t>(db);
+    return pickDst<uint32_t>(db);
+}
+
+void place()
+{
+    const int32_t dw = static_cast<int32_t>(emu.deviceWidth), dh = static_cast<int32_t>(emu.deviceHeight);
+    emu.scale = std::max(1, std::min(dw / emu.width, dh / emu.height));
+    // A mode larger than the real screen is shown unscaled, its middle part.
+    auto axis = [&](int32_t src, int32_t dst, int32_t& s0, int32_t& s1, int32_t& at) {
+        const int32_t span = src * emu.scale;
+        if (span <= dst) {
+            s0 = 0;
+            s1 = src;
+            at = (dst - span) / 2;
+        } else {
+            s0 = (src - dst) / 2;
+            s1 = s0 + dst;
+            at = 0;
+        }
+    };
+    axis(emu.width, dw, emu.sx0, emu.sx1, emu.left);
+    axis(emu.height, dh, emu.sy0, emu.sy1, emu.top);
+}
+
+void present()
+{
+    if (!active() || !emu.device)
+        return;
+    ++emu.stats.presents;
+    if (emu.full)
+        buildLut();
+    const size_t line = size_t(emu.width) * emu.bytes;
+    const uint8_t* page = emu.surface.data() + size_t(emu.page) * line * emu.height;
+    const int32_t dbytes = static_cast<int32_t>((emu.deviceBits + 7) / 8);
+    const int32_t n = emu.sx1 - emu.sx0;
+    const size_t out = size_t(n) * emu.scale * dbytes;
+    const RowConverter convert = converter();
+    for (int32_t y = emu.sy0; y < emu.sy1; ++y) {
+        const uint8_t* src = page + size_t(y) * line;
+        uint8_t* seen = emu.shown.data() + size_t(y) * line;
+        if (!emu.full && std::memcmp(src, seen, line) == 0)
+            continue;
+        std::memcpy(seen, src, line);
+        convert(src + size_t(emu.sx0) * emu.bytes, emu.row.data(), n, emu.scale);
+        uint8_t* dst = emu.device + size_t(emu.top + (y - emu.sy0) * emu.scale) * emu.deviceLine +
+                       size_t(emu.left) * dbytes;
+        for (int32_t i = 0; i < emu.scale; ++i, dst += emu.deviceLine)
+            std::memcpy(dst, emu.row.data(), out);
+        ++emu.stats.rowsConverted;
+    }
+    emu.full = false;
+    emu.presentedOnce = true;
+    emu.lastUs = nowUs();
+}
+
+void releaseDevice()
+{
+    if (active() && emu.device)
+        (void)os().munmap(emu.device, emu.deviceBytes);
+    emu.device = nullptr;
+    emu.deviceBytes = 0;
+}
+
+} // namespace
+
+bool startemulation(int32_t width, int32_t height, int32_t code)
+{
+    endemulation();
+    dseg.framebuf = nullptr;
+    dseg.fbbytes = 0;
+    dseg.bytesPerLine = 0;
+    const int32_t bytes = bytesPerPixel(code);
+    const uint64_t size = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0) * 2 * bytes;
+    if (size == 0 || size > maxSurfaceBytes)
+        return false;
+
+    emu = Emulation{};
+    emu.surface.assign(size, 0);
+    emu.shown.assign(size / 2, 0);
+    emu.width = width;
+    emu.height = height;
+    emu.code = code;
+    emu.bytes = bytes;
+
+    // The real screen: shown from offset 0, its visible page mapped and made black.
+    fb_var_screeninfo& v = dseg.vinfo;
+    if (v.xoffset != 0 || v.yoffset != 0) {
+        fb_var_screeninfo home = v;
+        home.xoffset = home.yoffset = 0;
+        if (os().ioctl(dseg.fbfd, lx::FBIOPAN_DISPLAY, &home) == 0)
+            v.xoffset = v.yoffset = 0;
+    }
+    emu.deviceWidth = v.xres;
+    emu.deviceHeight = v.yres;
+    emu.deviceBits = v.bits_per_pixel;
+    emu.deviceLine = dseg.finfo.line_length;
+    setLayout(v);
+    emu.pseudocolour = v.bits_per_pixel == 8;
+    const uint32_t dbytes = (emu.deviceBits + 7) / 8;
+    const uint64_t deviceSize = uint64_t{emu.deviceLine} * (v.yoffset + v.yres);
+    const bool usable = (dbytes == 1 ? code <= 8 : dbytes >= 2 && dbytes <= 4) && emu.deviceWidth > 0 &&
+                        emu.deviceHeight > 0 && emu.deviceLine >= emu.deviceWidth * dbytes;
+    if (usable && deviceSize <= SIZE_MAX) {
+        void* p = os().mmap(nullptr, static_cast<size_t>(deviceSize), PROT_READ | PROT_WRITE, MAP_SHARED, dseg.fbfd, 0);
+        if (p != MAP_FAILED) {
+            emu.device = static_cast<uint8_t*>(p);
+            emu.deviceBytes = static_cast<size_t>(deviceSize);
+            std::memset(emu.device, 0, emu.deviceBytes);
+        }
+    }
+    place();
+    emu.row.assign(size_t(emu.sx1 - emu.sx0) * emu.scale * dbytes, 0);
+    emu.stats.scale = emu.scale;
+    emu.stats.left = emu.left;
+    emu.stats.top = emu.top;
+
+    dseg.emulated = 1;
+    dseg.framebuf = emu.surface.data();
+    dseg.fbbytes = emu.surface.size();
+    dseg.bytesPerLine = width * bytes;
+    return true;
+}
+
+void endemulation()
+{
+    const bool was = active() && dseg.framebuf == emu.surface.data();
+    releaseDevice();
+    if (was) {
+        dseg.framebuf = nullptr;
+        dseg.fbbytes = 0;
+    }
+    dseg.emulated = 0;
+    emu = Emulation{};
+}
+
+void presentscreen()
+{
+    if (!active())
+        return;
+    if (emu.presentedOnce && nowUs() - emu.lastUs < presentInterval)
+        return;
+    present();
+}
+
+void presentnow() { present(); }
+
+void emushowpage(int32_t page)
+{
+    if (!active())
+        return;
+    if (emu.page != (page & 1))
+        emu.full = true;
+    emu.page = page & 1;
+    presentscreen();
+}
+
+void emupalettechanged()
+{
+    if (!active())
+        return;
+    if (emu.code <= 8)
+        emu.full = true;
+    presentscreen();
+}
+
+EmulationStats emulationstats() { return emu.stats; }
+
+} // namespace rt

@@ -1,0 +1,42 @@
+// Video modes the framebuffer cannot switch to. Framebuffers driven by the kernel's DRM
+// emulation keep the depth and size chosen at boot; there the run-time draws into an
+// off-screen surface of the requested mode (two pages, the depth code's pixel format) and
+// presents its shown page on the real screen: converted to the device's format, centred and
+// scaled by the largest whole factor that fits, the rest of the screen black.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+// Starts emulating a w x h mode of depth code `code` on the open device `fbfd`, whose
+// current variable and fixed information are in vinfo and finfo. Sets framebuf, fbbytes and
+// bytesPerLine to the surface. False if no surface could be made (framebuf is then null).
+bool startemulation(int32_t width, int32_t height, int32_t code);
+// Ends emulation and releases the surface and the device mapping.
+void endemulation();
+
+// The presenting points. presentscreen() brings what was drawn to the real screen unless
+// the display showed a picture less than one refresh interval ago (the change then goes out
+// at the next call); presentnow() does not wait for the interval. Both do nothing on a
+// device that holds the mode itself.
+void presentscreen();
+void presentnow();
+// Operation 99 and 90 under emulation: the page to present, and a palette change.
+void emushowpage(int32_t page);
+void emupalettechanged();
+
+// What presenting did, for tests and benchmarks.
+struct EmulationStats {
+    int64_t presents = 0;        // presents that looked at the surface
+    int64_t rowsConverted = 0;   // surface rows converted and written to the device
+    int32_t scale = 0;           // whole-number scale of the picture on the real screen
+    int32_t left = 0;            // where the picture's top-left corner lies on the real screen
+    int32_t top = 0;
+};
+EmulationStats emulationstats();
+
+// Shortest time between two presents, in microseconds: one refresh of a 60 Hz display.
+inline constexpr int64_t presentInterval = 16667;
+
+} // namespace rt

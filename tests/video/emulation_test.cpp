@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/dseg.h"
+#include "runtime/os/linux_abi.h"
+#include "runtime/os/sim_framebuffer.h"
+#include "runtime/video/drawing.h"
+#include "runtime/video/emulation.h"
+#include "runtime/video/framebuffer.h"
+#include "runtime/video/palette.h"
+#include "tests/support/sim_machine.h"
+
+namespace rt::test {
+namespace {
+
+class Emulated : public SimMachine {
+protected:
+    std::shared_ptr<SimFramebuffer> fb;
+    fb_var_screeninfo bootVar{};
+    fb_fix_screeninfo bootFix{};
+
+    void boot(SimFramebuffer::Config config)
+    {
+        fb = std::make_shared<SimFramebuffer>(std::move(config));
+        bootVar = fb->var();
+        bootFix = fb->fix();
+        sim().addDevice("/dev/fb0", fb);
+        setfbp();
+    }
+
+    std::string screenText()
+    {
+        std::string out;
+        for (char ch : term().output)
+            if (ch != '\r')
+                out += ch;
+        return out;
+    }
+
+    // The colour a surface pixel stands for, 0x00RRGGBB.
+    static uint32_t colourOf(uint32_t v)
+    {
+        if (dseg.scrdepth <= 8)
+            return dseg.palette[v & 0xFF] & 0xFFFFFF;
+        if (dseg.scrdepth == 16) {
+            uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+        }
+        return v & 0xFFFFFF;
+    }
+
+    // The colour in the device's format: RGB 565 or XRGB 8888.
+    uint32_t devicePixel(uint32_t rgb) const
+    {
+        if (fb->var().bits_per_pixel == 16)
+            return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
+        return rgb;
+    }
+
+    uint32_t surfacePixel(int page, int x, int y) const
+    {
+        const int b = bytesPerPixel(dseg.scrdepth);
+        uint32_t v = 0;
+        std::memcpy(&v, dseg.framebuf + ((size_t(page) * dseg.scrheight + y) * dseg.scrwidth + x) * b, b);
+        return v;
+    }
+
+    uint32_t shownPixel(uint32_t x, uint32_t y) const
+    {
+        const uint32_t b = fb->bytesPerPixel();
+        uint32_t v = 0;
+        std::memcpy(&v, fb->shown() + size_t(y) * fb->fix().line_length + size_t(x) * b, b);
+        return v;
+    }
+
+    // Every pixel of the real screen: the shown page converted and scaled by `scale`,
+    // centred, black around it.
+    void expectPresented(int page, int scale)
+    {
+        const int w = dseg.scrwidth, h = dseg.scrheight;
+        const int dw = int(fb->var().xres), dh = int(fb->var().yres);
+        const int left = (dw - w * scale) / 2, top = (dh - h * scale) / 2;
+        int wrong = 0;
+        for (int y = 0; y < dh && wrong < 5; ++y)
+            for (int x = 0; x < dw && wrong < 5; ++x) {
+                const bool in = x >= left && x < left + w * scale && y >= top && y < top + h * scale;
+                const uint32_t want =
+                    in ? devicePixel(colourOf(surfacePixel(page, (x - left) / scale, (y - top) / scale))) : 0;
+                if (shownPixel(x, y) != want) {
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shownPixel(x, y) << " != " << want;
+                    ++wrong;
+                }
+            }
+    }
+
+    // A picture using many colours: lines, points and a copied frame.
+    void drawPicture(int32_t colourStep)
+    {
+        std::vector<uint8_t> frame(size_t(480) * 480 * bytesPerPixel(dseg.scrdepth));
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = uint8_t(i * 31 / 7);
+        for (int i = 0; i < 160; ++i) {
+            intr43(i, 0);
+            intr42(159 - i, 479, i * colourStep);
+        }
+        intr81(160, 0, 480, 480, frame.data(), 480);
+    }
+};
+
+TEST_F(Emulated, DrmDevicesShowMode101CentredAtScale2)
+{
+    for (uint32_t bpp : {16u, 32u}) {
+        SCOPED_TRACE(bpp);
+        resetDseg();
+        term().output.clear();
+        boot({.width = 1920, .height = 1080, .bpp = bpp, .drm = true});
+        intr45(0x101);
+        EXPECT_NE(screenText().find("Error setting variable information.\n"), std::string::npos);
+        EXPECT_EQ(dseg.scrwidth, 640);
+        EXPECT_EQ(dseg.scrheight2, 960);
+        EXPECT_EQ(dseg.scrdepth, 8);
+        EXPECT_NE(dseg.emulated, 0);
+        EXPECT_NE(dseg.framebuf, fb->memory());
+        EXPECT_EQ(intr80(15), 0xFCFCFC);   // the palette shadow works as before
+        EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
+
+        drawPicture(1);
+        const EmulationStats st = emulationstats();
+        EXPECT_EQ(st.scale, 2);
+        EXPECT_EQ(st.left, 320);
+        EXPECT_EQ(st.top, 60);
+        expectPresented(0, 2);
+    }
+}
+
+TEST_F(Emulated, TrueColourModesConvertToTheDeviceFormat)
+{
+    struct Case {
+        uint32_t bpp;
+        int32_t mode;
+    };
+    for (Case c : {Case{16, 0x110}, Case{32, 0x110}, Case{16, 0x112}, Case{32, 0x112}}) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " " << std::hex << c.mode);
+        resetDseg();
+        term().output.clear();
+        boot({.width = 1920, .height = 1080, .bpp = c.bpp, .drm = true});
+        intr45(c.mode);
+        // A put of the device's own depth at a smaller size "succeeds" and changes nothing.
+        const bool sameDepth = (dseg.scrdepth == 16 ? 16u : 32u) == c.bpp;
+        EXPECT_EQ(screenText().find("Error setting variable information.") == std::string::npos, sameDepth);
+        ASSERT_NE(dseg.emulated, 0);
+        intr43(0, 10);
+        intr42(639, 10, 0xF800);
+        intr41(5, 5, 0x123456);
+        intr41(6, 5, 0x07E0);
+        drawPicture(0x0841);
+        expectPresented(0, 2);
+    }
+}
+
+TEST_F(Emulated, PagesPaletteChangesAndTheRefreshInterval)
+{
+    boot({.width = 1920, .height = 1080, .bpp = 32, .drm = true});
+    intr45(0x101);
+    intr43(0, 480 + 7);
+    intr42(639, 480 + 7, 5);
+    EXPECT_EQ(intr99(1), 0);   // shows page 1: presents at once, the device does not pan
+    EXPECT_EQ(fb->var().yoffset, 0u);
+    EXPECT_EQ(shownPixel(320 + 10, 60 + 2 * 7), 0xA800A8u);
+
+    // Within one refresh interval a change waits for the next presenting point.
+    intr90(5, 255, 0, 0);
+    EXPECT_EQ(shownPixel(320 + 10, 60 + 2 * 7), 0xA800A8u);
+    sim().advanceClock(presentInterval);
+    intr90(6, 1, 2, 3);
+    EXPECT_EQ(shownPixel(320 + 10, 60 + 2 * 7), 0xFF0000u);
+    expectPresented(1, 2);
+
+    // The retrace wait presents regardless and then waits on the real device.
+    intr41(0, 480, 6);
+    EXPECT_EQ(intr98(), 0);
+    EXPECT_EQ(fb->vsyncs, 1);
+    EXPECT_EQ(shownPixel(320, 60), 0x010203u);
+    sim().advanceClock(presentInterval);
+    EXPECT_EQ(intr99(0), 0);
+    expectPresented(0, 2);
+}
+
+TEST_F(Emulated, OnlyChangedRowsAreConvertedAgain)
+{
+    boot({.width = 1920, .height = 1080, .bpp = 16, .drm = true});
+    intr45(0x101);
+    EXPECT_EQ(intr98(), 0);
+    const int64_t rows = emulationstats().rowsConverted;
+    EXPECT_EQ(rows, 480);
+    intr98();
+    EXPECT_EQ(emulationstats().rowsConverted, rows);
+    intr41(100, 200, 9);
+    intr41(101, 200, 9);
+    intr41(7, 300, 9);
+    intr98();
+    EXPECT_EQ(emulationstats().rowsConverted, rows + 2);
+    expectPresented(0, 2);
+}
+
+TEST_F(Emulated, ModesLargerThanAWholeScaleAreShownUnscaled)
+{
+    boot({.width = 1920, .height = 1080, .bpp = 16, .drm = true});
+    intr45(0x119);   // 1280 x 1024 x 16
+    EXPECT_EQ(emulationstats().scale, 1);
+    EXPECT_EQ(emulationstats().left, 320);
+    EXPECT_EQ(emulationstats().top, 28);
+    intr43(0, 1023);
+    intr42(1279, 0, 0xFFFF);
+    intr98();
+    expectPresented(0, 1);
+}
+
+TEST_F(Emulated, Mode3GivesTheDeviceBackAsStartUpFoundIt)
+{
+    boot({.width = 1920, .height = 1080, .bpp = 16, .drm = true});
+    intr45(0x101);
+    intr99(1);
+    term().output.clear();
+    intr45(3);
+    EXPECT_EQ(dseg.emulated, 0);
+    EXPECT_EQ(dseg.framebuf, fb->memory());
+    EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
+    EXPECT_EQ(0, std::memcmp(&fb->fix(), &bootFix, sizeof bootFix));
+    EXPECT_EQ(dseg.scrwidth, 1920);
+    EXPECT_EQ(dseg.scrdepth, 16);
+    // The console's mode holds one page: drawing stays inside it.
+    EXPECT_EQ(dseg.fbbytes, size_t{1920} * 1080 * 2);
+    intr41(0, 1080, 0xFFFF);
+    EXPECT_EQ(intr44(0, 1080), 0);
+    const std::string out = term().output;
+    EXPECT_EQ(out.substr(out.size() - 6), "\x1b[?25h");
+}
+
+TEST_F(Emulated, OverAllocationDecidesWhetherTheBootModeHasTwoPages)
+{
+    // With room for two pages the console's own mode is programmed natively.
+    boot({.width = 1280, .height = 720, .bpp = 16, .drm = true, .overalloc = 200});
+    intr45(2);
+    EXPECT_EQ(dseg.emulated, 0);
+    EXPECT_EQ(dseg.framebuf, fb->memory());
+    EXPECT_EQ(dseg.fbbytes, size_t{1280} * 720 * 2 * 2);
+    EXPECT_EQ(intr99(1), 0);
+    EXPECT_EQ(fb->var().yoffset, 720u);
+
+    // Without it the put is refused and the device keeps start-up's information.
+    resetDseg();
+    term().output.clear();
+    boot({.width = 1280, .height = 720, .bpp = 16, .drm = true});
+    intr45(2);
+    EXPECT_NE(screenText().find("Error setting variable information.\n"), std::string::npos);
+    EXPECT_EQ(dseg.emulated, 0);
+    EXPECT_EQ(dseg.framebuf, fb->memory());
+    EXPECT_EQ(dseg.fbbytes, size_t{1280} * 720 * 2);
+    EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
+}
+
+TEST_F(Emulated, TheSixteenEntryColourMapRefusesTheDefaultPalette)
+{
+    boot({.width = 1920, .height = 1080, .bpp = 16, .drm = true});
+    intr45(0x101);
+    size_t refused = 0;
+    for (const auto& c : sim().calls)
+        if (c.op == "ioctl" && c.request == lx::FBIOPUTCMAP && c.result == -1)
+            ++refused;
+    EXPECT_EQ(refused, 1u);
+    EXPECT_EQ(fb->cmapWrites, 0);
+    EXPECT_EQ(intr80(7), 0xA8A8A8);
+}
+
+TEST_F(Emulated, ZeroedColourFieldsHaveTheDepthRaisedBack)
+{
+    boot({.width = 1920, .height = 1080, .bpp = 32, .drm = true});
+    fb_var_screeninfo v = fb->var();
+    v.bits_per_pixel = 8;
+    EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), -1);
+    v.red = v.green = v.blue = fb_bitfield{};
+    v.xres = 640;
+    v.yres = 480;
+    EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), 0);
+    EXPECT_EQ(v.bits_per_pixel, 32u);
+    EXPECT_EQ(v.xres, 1920u);
+    EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
+}
+
+TEST_F(Emulated, PaddedLinesOnALegacyDeviceArePresentedWithTheirLength)
+{
+    boot({.width = 800, .height = 600, .bpp = 8, .maxWidth = 800, .maxHeight = 600, .linePadding = 64});
+    intr45(0x101);
+    EXPECT_EQ(fb->var().xres, 640u);   // the device took the mode, with 704-byte lines
+    EXPECT_EQ(fb->fix().line_length, 704u);
+    ASSERT_NE(dseg.emulated, 0);
+    drawPicture(1);
+    EXPECT_EQ(emulationstats().scale, 1);
+    for (int y = 0; y < 480; ++y)
+        ASSERT_EQ(0, std::memcmp(fb->shown() + size_t(y) * 704, dseg.framebuf + size_t(y) * 640, 640)) << y;
+}
+
+} // namespace
+} // namespace rt::test
