@@ -1,6 +1,9 @@
-# Compiler settings for every target, native and cross, set once here.
+# Compiler settings for every target, native and cross, set once here: the toolchain files
+# in cmake/toolchains name the compilers and the emulator and add no flags of their own.
 # The viewer's doubles must round the same way on every machine: no fused multiply-add
-# contraction and no fast-math, whatever the processor.
+# contraction (GCC fuses a * b + c on arm64 unless told not to) and no fast-math, whatever
+# the processor. They come after CMAKE_CXX_FLAGS on the command line, so a -Ofast or
+# -ffast-math given there cannot undo them.
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
