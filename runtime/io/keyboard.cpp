@@ -8,6 +8,7 @@
 #include "runtime/io/console.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
+#include "runtime/video/emulation.h"
 
 namespace rt {
 
@@ -99,6 +100,8 @@ void eraseEcho(bool twoColumns)
 
 int32_t readstd()
 {
+    // The read may wait for the user: what was drawn must be on the screen before it does.
+    presentnow();
     uint8_t b = 0;
     return os().read(0, &b, 1) == 1 ? b : 0;
 }
@@ -216,6 +219,7 @@ int32_t chin0()
 
 int32_t intr33()
 {
+    presentscreen();
     if (dseg.scancode != 0)
         return -1;
     return terminalWaiting() ? -1 : 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/dseg.h"
+#include "runtime/io/keyboard.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/sim_framebuffer.h"
 #include "runtime/video/drawing.h"
@@ -303,6 +304,31 @@ TEST_F(Emulated, PaddedLinesOnALegacyDeviceArePresentedWithTheirLength)
     EXPECT_EQ(emulationstats().scale, 1);
     for (int y = 0; y < 480; ++y)
         ASSERT_EQ(0, std::memcmp(fb->shown() + size_t(y) * 704, dseg.framebuf + size_t(y) * 640, 640)) << y;
+}
+
+} // namespace
+} // namespace rt::test
+
+namespace rt::test {
+namespace {
+
+TEST_F(Emulated, KeyboardPollsAndReadsBringTheDrawingToTheScreen)
+{
+    boot({.width = 1920, .height = 1080, .bpp = 32, .drm = true});
+    intr45(0x101);
+    sim().advanceClock(presentInterval);
+
+    const uint32_t red = colourOf(4);
+    ASSERT_NE(shownPixel(320, 60), red);
+    intr41(0, 0, 4);
+    EXPECT_EQ(intr33(), 0);
+    EXPECT_EQ(shownPixel(320, 60), red) << "a key poll presents";
+
+    // A key read may wait for the user, so it presents at once, interval or not.
+    intr41(1, 0, 4);
+    term().type("k");
+    EXPECT_EQ(readstd(), 'k');
+    EXPECT_EQ(shownPixel(320 + 2, 60), red);
 }
 
 } // namespace
