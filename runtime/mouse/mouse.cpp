@@ -8,6 +8,7 @@
 #include "runtime/core/int32.h"
 #include "runtime/os/os.h"
 #include "runtime/video/drawing.h"
+#include "runtime/video/emulation.h"
 #include "runtime/video/framebuffer.h"
 
 namespace rt {
@@ -150,6 +151,7 @@ int32_t intr85()
 
 MouseState* intr86()
 {
+    presentscreen();   // a mouse poll is a moment the user looks at the screen
     readPacket();
     dseg.micex = clampTo(wadd(dseg.micex, dseg.micedx), dseg.scrwidth);
     dseg.micey = clampTo(wadd(dseg.micey, dseg.micedy), dseg.scrheight);
@@ -158,6 +160,7 @@ MouseState* intr86()
 
 MouseMove* intr87()
 {
+    presentscreen();
     readPacket();
     dseg.mickdx = wsub(dseg.mickx, dseg.mickx0);
     dseg.mickx0 = dseg.mickx;

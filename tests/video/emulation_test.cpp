@@ -7,6 +7,7 @@
 
 #include "runtime/core/dseg.h"
 #include "runtime/io/keyboard.h"
+#include "runtime/mouse/mouse.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/sim_framebuffer.h"
 #include "runtime/video/drawing.h"
@@ -329,6 +330,29 @@ TEST_F(Emulated, KeyboardPollsAndReadsBringTheDrawingToTheScreen)
     term().type("k");
     EXPECT_EQ(readstd(), 'k');
     EXPECT_EQ(shownPixel(320 + 2, 60), red);
+}
+
+} // namespace
+} // namespace rt::test
+
+namespace rt::test {
+namespace {
+
+TEST_F(Emulated, MousePollsBringTheDrawingToTheScreen)
+{
+    boot({.width = 1920, .height = 1080, .bpp = 16, .drm = true});
+    intr45(0x101);
+    const uint32_t red = devicePixel(colourOf(4));
+    for (auto poll : {+[] { (void)intr86(); }, +[] { (void)intr87(); }}) {
+        sim().advanceClock(presentInterval);
+        intr41(5, 5, 4);
+        ASSERT_NE(shownPixel(320 + 10, 60 + 10), red);
+        poll();
+        EXPECT_EQ(shownPixel(320 + 10, 60 + 10), red);
+        intr41(5, 5, 0);
+        sim().advanceClock(presentInterval);
+        poll();
+    }
 }
 
 } // namespace
