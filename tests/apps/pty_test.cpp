@@ -67,6 +67,7 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
+    static bool built(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
     // Reads the program's output until `text` has appeared or the time is up.
     bool waitFor(const std::string& text, int seconds = 20)
@@ -143,6 +144,7 @@ private:
 
 TEST(PtyTest, ViewerWithoutMouseSaysSoAndLeavesTheTerminalAsItWas)
 {
+    ASSERT_TRUE(PtyRun::built(program("torus-viewer"))) << program("torus-viewer") << " is not built";
     PtyRun run(program("torus-viewer"));
     ASSERT_TRUE(run.started());
     EXPECT_TRUE(run.waitFor("A mouse is required")) << run.output();
@@ -153,6 +155,7 @@ TEST(PtyTest, ViewerWithoutMouseSaysSoAndLeavesTheTerminalAsItWas)
 
 TEST(PtyTest, KeyWaitEndsWithTheKeyAndRestoresTheTerminal)
 {
+    ASSERT_TRUE(PtyRun::built(program("key-wait"))) << program("key-wait") << " is not built";
     PtyRun run(program("key-wait"));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor("ready")) << run.output();
@@ -167,6 +170,7 @@ class PtySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(PtySignal, SignalWhileWaitingRestoresTheTerminalAndEndsByTheSignal)
 {
+    ASSERT_TRUE(PtyRun::built(program("key-wait"))) << program("key-wait") << " is not built";
     PtyRun run(program("key-wait"));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor("ready")) << run.output();
