@@ -59,7 +59,7 @@ configure_and_build() {
 # suite NAME DIR CMAKE-OPTIONS...: builds DIR, runs its ctest and writes
 # "passed failed seconds note" to DIR/stage-result.
 suite() {
-  local name=$1 dir=$2 start=$SECONDS; shift 2
+  local name=$1 dir=$2 start=$SECONDS built; shift 2
   mkdir -p "$dir"
   rm -f "$dir/stage-result"
   echo "==== $name: building in $dir"
@@ -67,7 +67,8 @@ suite() {
     echo "0 1 $((SECONDS - start)) build-failed" >"$dir/stage-result"
     return
   fi
-  echo "==== $name: running the tests"
+  built=$SECONDS
+  echo "==== $name: running the tests (built in $((built - start)) s)"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" "${ctest_options[@]}") 2>&1 | tee "$dir/ctest.log"
   local summary passed=0 failed=1 note=""
   summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$dir/ctest.log" | tail -1)
@@ -78,7 +79,8 @@ suite() {
     note=no-tests-ran
   fi
   [ "$passed" -eq 0 ] && [ "$failed" -eq 0 ] && { failed=1; note=no-tests-ran; }
-  echo "$passed $failed $((SECONDS - start)) $note" >"$dir/stage-result"
+  echo "$passed $failed $((SECONDS - start)) build $((built - start)) s, tests $((SECONDS - built)) s $note" \
+    >"$dir/stage-result"
 }
 
 stages=()
@@ -101,7 +103,9 @@ if [ "$mode" != cross ]; then
   record native build/native
 fi
 if [ "$mode" = all ] || [ "$mode" = no-cross ]; then
-  suite sanitizer build/sanitize -DSANITIZE=ON -DBUILD_BENCH=OFF
+  # Unoptimised (Debug): the instrumented build compiles three to four times faster than at
+  # -O2, and the native build already covers the optimised code.
+  suite sanitizer build/sanitize -DSANITIZE=ON -DBUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
   record sanitizer build/sanitize
 fi
 
@@ -114,8 +118,12 @@ if [ "$mode" = all ] || [ "$mode" = cross ]; then
   pids=()
   for target in "${CROSS_TARGETS[@]}"; do
     mkdir -p "build/$target"
+    # The native build's optimisation without its debug information, which only slows the
+    # build down: -g never changes the code GCC generates.
     suite "$target" "build/$target" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$target.cmake" \
-      -DBUILD_BENCH=OFF >"build/$target/stage.log" 2>&1 &
+      -DBUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+      >"build/$target/stage.log" 2>&1 &
     pids+=($!)
   done
   wait "${pids[@]}"
