@@ -58,9 +58,11 @@ void UpdateView(ViewerState& s)
 {
     double Ax = 0.0, Ay = 0.0, Az = 0.0;
     s.Mouse = rt::intr86();
-    int32_t buttons = s.Mouse->micebut & BothButtons;
     const rt::MouseMove* move = rt::intr87();
     int32_t dx = move->mickdx, dy = move->mickdy;
+    // The record is the run-time's own: a packet that the movement read took has brought its
+    // buttons into it, and those are the ones that go with the movement.
+    int32_t buttons = s.Mouse->micebut & BothButtons;
     if (buttons == RightButton) {
         s.Pan[0] = rt::wadd(s.Pan[0], dx);
         s.Pan[1] = rt::wadd(s.Pan[1], dy);

@@ -190,6 +190,37 @@ TEST_F(ViewControls, EachReaderGoesByItsOwnMouseRecord)
     });
 }
 
+TEST_F(ViewControls, UpdateViewGoesByTheButtonsAsItsMovementReadLeavesThem)
+{
+    // The mouse record is the run-time's own: the packet that UpdateView's movement read
+    // takes brings its buttons with it, and those decide between rotating and panning.
+    struct Case {
+        const char* name;
+        int recordButtons, movementButtons;   // of the packets UpdateView's two reads take
+        bool pans;
+    };
+    const Case cases[] = {
+        {"right button arrives with the movement", 0, Right, true},
+        {"right button released with the movement", Right, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inViewer([&](ViewerState& s) {
+            RunFrame(s);
+            packet(0, 0, 0);                    // the loop's read: no button, no MoveLight
+            packet(0, 0, c.recordButtons);      // UpdateView's mouse record
+            packet(10, 5, c.movementButtons);   // UpdateView's movement
+            RunFrame(s);
+            Vector axis{{1.0, 0.0, 0.0}};
+            if (!c.pans)
+                RotateXYZ(axis, 5 / 500.0, -10 / 500.0, 0.0);
+            EXPECT_EQ(s.Pan[0], c.pans ? 10 : 0);
+            EXPECT_EQ(s.Pan[1], c.pans ? 5 : 0);
+            EXPECT_TRUE(same(s.AxisX, axis));
+        });
+    }
+}
+
 TEST_F(ViewControls, ExtremeViewsDrawNothingOutsideTheViewAndBackBuffer)
 {
     struct Case {
