@@ -13,7 +13,8 @@ inline constexpr auto MakingTableText = MakeText("Making color look-up table...\
 inline constexpr auto PressAnyKeyText = MakeText("\r\nPress any key to continue...\r\n");
 
 // Entered by the run-time once its start-up is done; returns to it from every exit. The
-// result is the process's exit status: 0, also after a fatal error (its message says it).
+// result is the process's exit status: 0 after Esc, 1 without a mouse. A fatal error ends
+// the program by an abort instead, whose status is the run-time's abort status (16).
 int32_t progrm();
 
 // Restores the text mode, shows Message and the prompt on the console, waits for one key and
