@@ -105,7 +105,10 @@ uint8_t* intr3(int32_t bytes)
     uint8_t* old = dseg.heaptop;
     // A negative count moves the top down unchecked; the caller asked for it.
     uintptr_t top = (address(old) + static_cast<uintptr_t>(static_cast<intptr_t>(bytes)) + 3) & ~uintptr_t{3};
-    if (top >= address(dseg.heaphi)) {
+    // A count that carries the sum past the last address would wrap the top round below
+    // heaphi; it is as far out of the heap as a top at heaphi.
+    bool carried = bytes >= 0 && top < address(old);
+    if (carried || top >= address(dseg.heaphi)) {
         error(ErrOutOfMemory);
         return nullptr;
     }

@@ -228,6 +228,20 @@ TEST_F(Heap, ReservingBytesRoundsTheTopAndStopsBelowHeaphi)
     EXPECT_EQ(intr20(), top - 16);
 }
 
+TEST_F(Heap, ReservingBytesNeverCarriesTheTopRoundTheAddressSpace)
+{
+    // On a 32-bit machine a heap in the upper half of the address space and a large count
+    // carry past the top address; the same sum from a top that operation 21 put near the
+    // end of a 64-bit space shows it here. The top must not wrap round below heaphi.
+    trapsOffFor2();
+    uint8_t* high = reinterpret_cast<uint8_t*>(~uintptr_t{0} - 7);
+    intr21(high);
+    EXPECT_EQ(intr3(100), nullptr);
+    EXPECT_EQ(intr22(), ErrOutOfMemory);
+    EXPECT_EQ(intr20(), high);
+    resetHeap();
+}
+
 TEST_F(Heap, ReservingReals)
 {
     intr3(4);
