@@ -1,14 +1,28 @@
 #include "apps/torus-sim/frame_mouse.h"
 
+#include "runtime/os/linux_abi.h"
+
 namespace torussim {
+
+bool FrameMouse::polledSinceLastRead()
+{
+    const auto& calls = machine_.calls;
+    bool polled = false;
+    for (; callsSeen_ < calls.size(); ++callsSeen_) {
+        const rt::SimOs::Call& c = calls[callsSeen_];
+        polled = polled || (c.op == "ioctl" && c.path == "/dev/tty" && c.request == rt::lx::FIONREAD);
+    }
+    return polled;
+}
 
 ssize_t FrameMouse::read(void* buf, size_t count)
 {
-    // The simulated clock moves only when it is read (or by onFrame), so a changed clock
-    // means a reading since the last mouse read.
-    if (machine_.clock() != clockAtLastRead_ && onFrame)
+    const bool starts = polledSinceLastRead() || !readBefore_;
+    readBefore_ = true;
+    if (onRead)
+        onRead();
+    if (starts && onFrame)
         onFrame();
-    clockAtLastRead_ = machine_.clock();
     return mouse.read(buf, count);
 }
 

@@ -1,7 +1,8 @@
 // The simulated mouse of torus-sim: the run-time's SimMouse, plus a call at the start of
-// every frame of the interaction loop. The loop reads the clock (operation 82) once per frame
-// and then the mouse three or four times, with no clock reading between those mouse reads;
-// so the first mouse read after a clock reading is the first of a new frame.
+// every frame of the interaction loop. The loop reads the mouse three or four times and then,
+// at the end of the frame, polls the keyboard once (operation 33, a FIONREAD on the
+// terminal); so the first mouse read after a key poll, or the very first one, starts a frame.
+// The clock cannot mark frames: presenting an emulated screen reads it too.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,18 @@ public:
     ssize_t read(void* buf, size_t count) override;
 
     rt::SimMouse mouse;
-    // Called before the read that starts a frame is answered; it may queue packets for it
-    // and may move the clock.
+    // Called before every read is answered, first of all.
+    std::function<void()> onRead;
+    // Called before the read that starts a frame is answered (after onRead); it may queue
+    // packets for it and may move the clock.
     std::function<void()> onFrame;
 
 private:
+    bool polledSinceLastRead();
+
     const rt::SimOs& machine_;
-    int64_t clockAtLastRead_ = INT64_MIN;
+    size_t callsSeen_ = 0;   // machine calls looked at so far
+    bool readBefore_ = false;
 };
 
 } // namespace torussim

@@ -3,7 +3,8 @@
 //   key K                  one key as typed: a printable character, or enter, esc, space,
 //                          backspace, tab, left, right, up, down, f1
 //   frames N               run N frames of the interaction loop
-//   shot NAME.png          write the screen as it is now
+//   shot NAME.png          write the screen as it is now (and, while the run-time emulates
+//                          the mode, NAME-device.png: the whole device screen)
 #pragma once
 
 #include <array>

@@ -1,6 +1,8 @@
 #include "apps/torus-sim/sim_runner.h"
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -28,9 +30,41 @@ namespace fs = std::filesystem;
 const char* const Usage =
     "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
     "                 [--frame-us N] [--realtime] [--no-mouse]\n"
+    "                 [--fb legacy|drm16|drm32]\n"
     "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
     "  screenshots. Without --script it plays a built-in demonstration.\n"
-    "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n";
+    "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
+    "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
+    "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
+    "  as the kernel's DRM framebuffer emulation does, and the run-time emulates the\n"
+    "  program's mode on them.\n"
+    "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
+    "  mode is emulated it also writes NAME-device.png, the device's whole screen.\n";
+
+namespace {
+
+// The --fb names and the framebuffers they stand for.
+struct DeviceRow {
+    const char* name;
+    Device device;
+    rt::SimFramebuffer::Config config;
+};
+
+const DeviceRow Devices[] = {
+    {"legacy", Device::Legacy, {}},
+    {"drm16", Device::Drm16, {.width = 1920, .height = 1080, .bpp = 16, .drm = true}},
+    {"drm32", Device::Drm32, {.width = 1920, .height = 1080, .bpp = 32, .drm = true}},
+};
+
+const DeviceRow& deviceRow(Device d)
+{
+    for (const DeviceRow& r : Devices)
+        if (r.device == d)
+            return r;
+    return Devices[0];
+}
+
+} // namespace
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
 {
@@ -65,6 +99,18 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
                 return false;
             }
             o.frameUs = n;
+        } else if (a == "--fb") {
+            if (!value(v))
+                return false;
+            const DeviceRow* row = nullptr;
+            for (const DeviceRow& r : Devices)
+                if (v == r.name)
+                    row = &r;
+            if (!row) {
+                error = "--fb takes legacy, drm16 or drm32";
+                return false;
+            }
+            o.device = row->device;
         } else if (a == "--realtime") {
             o.realtime = true;
         } else if (a == "--no-mouse") {
@@ -118,16 +164,19 @@ namespace {
 class Run {
 public:
     Run(const Options& o, std::vector<Command> script, std::ostream& out, std::ostream& err)
-        : o_(o), script_(std::move(script)), out_(out), err_(err)
+        : o_(o), script_(std::move(script)), out_(out), err_(err),
+          fb_(std::make_shared<rt::SimFramebuffer>(deviceRow(o.device).config))
     {
     }
 
-    int execute(const fs::path& workDir);
+    int execute(const fs::path& workDir, DeviceRecord* device);
 
 private:
     void frameStarts();
     void feedKeyboard();
+    void takePendingShots();
     void shot(const Command& c);
+    void writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface);
     void keyWaitOutsideLoop();
 
     const Options& o_;
@@ -136,15 +185,17 @@ private:
     std::ostream& err_;
 
     rt::SimOs sim_;
-    std::shared_ptr<rt::SimFramebuffer> fb_ = std::make_shared<rt::SimFramebuffer>();
+    std::shared_ptr<rt::SimFramebuffer> fb_;
     std::shared_ptr<FrameMouse> mouse_;
     size_t next_ = 0;                 // next script command
     int64_t framesLeft_ = 0;          // frames still to run for the current "frames" command
     std::deque<std::string> keys_;    // keys not typed yet: one is typed per frame
     bool escTyped_ = false;
     int64_t frames_ = 0;              // frames started
+    int64_t nextFrameUs_ = 0;         // virtual time at which the next frame starts
     int keyWaits_ = 0;
     bool shotFailed_ = false;
+    std::vector<Command> pendingShots_;   // taken at the next mouse read
     std::vector<std::string> shots_;
     std::chrono::steady_clock::time_point firstFrame_;
 };
@@ -163,8 +214,13 @@ void Run::frameStarts()
             firstFrame_ = std::chrono::steady_clock::now();
         sim_.setClock(realMicroseconds());
     } else {
-        // The clock reading that began this frame moved the clock by one step already.
-        sim_.advanceClock(o_.frameUs - sim_.autoAdvanceUs);
+        // Frames start frameUs apart, counted from the first (less the step its clock
+        // reading made), however often the clock is read within a frame: presenting an
+        // emulated screen reads it too.
+        if (frames_ == 1)
+            nextFrameUs_ = sim_.clock() - sim_.autoAdvanceUs;
+        nextFrameUs_ += o_.frameUs;
+        sim_.setClock(std::max(sim_.clock(), nextFrameUs_));
     }
 
     if (framesLeft_ > 0) {
@@ -178,7 +234,7 @@ void Run::frameStarts()
             } else if (c.kind == Command::Kind::Key) {
                 keys_.push_back(c.text);
             } else if (c.kind == Command::Kind::Shot) {
-                shot(c);
+                pendingShots_.push_back(c);
             } else {
                 framesLeft_ = c.frames - 1;   // this frame is the first of them
                 break;
@@ -204,10 +260,39 @@ void Run::feedKeyboard()
     }
 }
 
+// Screenshots asked for at a frame's start are taken at its next mouse read. The program
+// draws nothing between the two, and the virtual clock moved on by a frame at the first: so
+// by the second read an emulated screen has been presented even where the first came less
+// than a refresh interval after the last present.
+void Run::takePendingShots()
+{
+    for (const Command& c : pendingShots_)
+        shot(c);
+    pendingShots_.clear();
+}
+
+// The program's screen is what the display shows of it: on a device that holds the mode, the
+// device's panned-to page with its colour map; while the mode is emulated, the surface's shown
+// page with the run-time's palette, which is what presenting converts. The device's own
+// picture is then saved as well.
 void Run::shot(const Command& c)
 {
     fs::path path = fs::path(o_.outDir) / c.text;
-    if (screenshot::writePng(path.string(), screenshot::displayed(*fb_))) {
+    if (!rt::dseg.emulated) {
+        writeShot(c, path, screenshot::displayed(*fb_));
+        return;
+    }
+    screenshot::Surface s = screenshot::screen();
+    const rt::PanRecord& pan = rt::dseg.pan;
+    if (pan.yres > 0 && pan.yoff >= pan.yres)
+        s.pixels += s.stride * s.height;   // page 1
+    writeShot(c, path, s);
+    writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), screenshot::displayed(*fb_));
+}
+
+void Run::writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface)
+{
+    if (screenshot::writePng(path.string(), surface)) {
         shots_.push_back(path.string());
     } else {
         err_ << "torus-sim: line " << c.line << ": cannot write " << path.string() << "\n";
@@ -223,12 +308,15 @@ void Run::keyWaitOutsideLoop()
         sim_.terminal().type(0x1B);
 }
 
-int Run::execute(const fs::path& workDir)
+int Run::execute(const fs::path& workDir, DeviceRecord* device)
 {
+    if (device)
+        device->atStart = fb_->var();
     sim_.autoAdvanceUs = 1;   // every clock reading moves it on, so busy waits end
     sim_.addDevice("/dev/fb0", fb_);
     if (!o_.noMouse) {
         mouse_ = std::make_shared<FrameMouse>(sim_);
+        mouse_->onRead = [this] { takePendingShots(); };
         mouse_->onFrame = [this] { frameStarts(); };
         sim_.addDevice("/dev/input/mice", mouse_);
     }
@@ -237,13 +325,24 @@ int Run::execute(const fs::path& workDir)
 
     fs::path home = fs::current_path();
     fs::current_path(workDir);
+    // The simulated machine hands SIGCHLD to this process (its children are real). The
+    // run-time's collector must not outlive the run: it would reap the caller's children.
+    struct sigaction childAction{};
+    (void)sigaction(SIGCHLD, nullptr, &childAction);
     rt::setOs(&sim_);
     rt::resetDseg();
     char name[] = "torus-viewer";
     char* argv[] = {name, nullptr};
     int status = rt::rtmain(1, argv, viewer::progrm);
+    (void)sigaction(SIGCHLD, &childAction, nullptr);
     rt::setOs(nullptr);
     fs::current_path(home);
+    for (const Command& c : pendingShots_) {
+        err_ << "torus-sim: line " << c.line << ": the program ended before the screenshot\n";
+        shotFailed_ = true;
+    }
+    if (device)
+        device->atExit = fb_->var();
 
     for (const std::string& s : shots_)
         out_ << "screenshot: " << s << "\n";
@@ -294,7 +393,7 @@ bool outputWritable(const std::string& dir, std::string& why)
 
 } // namespace
 
-int runSimulation(const Options& o, std::ostream& out, std::ostream& err)
+int runSimulation(const Options& o, std::ostream& out, std::ostream& err, DeviceRecord* device)
 {
     std::string text = DemoScript;
     std::string source = "demonstration";
@@ -345,7 +444,7 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err)
     if (ready) {
         Options absolute = o;
         absolute.outDir = fs::absolute(o.outDir).string();
-        status = Run(absolute, parsed.commands, out, err).execute(workDir);
+        status = Run(absolute, parsed.commands, out, err).execute(workDir, device);
     } else {
         err << "torus-sim: " << error << "\n";
     }

@@ -8,8 +8,14 @@
 #include <vector>
 
 #include "apps/torus-sim/script.h"
+#include "runtime/os/kernel_fb.h"
 
 namespace torussim {
+
+// The framebuffer the simulated machine has: the older firmware driver, which switches to
+// any mode the program asks for, or the kernel's DRM framebuffer emulation at 1920 x 1080,
+// which keeps its boot depth and size (the run-time then emulates the program's modes).
+enum class Device { Legacy, Drm16, Drm32 };
 
 struct Options {
     std::string scriptPath;          // "" plays the built-in demonstration
@@ -19,6 +25,14 @@ struct Options {
     int64_t frameUs = 16667;         // virtual microseconds per frame
     bool realtime = false;           // the real clock instead
     bool noMouse = false;            // no "/dev/input/mice"
+    Device device = Device::Legacy;  // --fb
+};
+
+// The simulated framebuffer's variable information before the program started and after it
+// ended, for callers that check the program gave the device back as it found it.
+struct DeviceRecord {
+    fb_var_screeninfo atStart{};
+    fb_var_screeninfo atExit{};
 };
 
 // Parses the command line; false with a message in `error` (or `help` set for --help).
@@ -27,8 +41,9 @@ extern const char* const Usage;
 
 // Runs the script and reports on `out`: the screenshots, the program's console output and
 // its exit status. Returns the program's exit status, or 2 when the script or the options
-// are wrong (nothing runs then) or a screenshot could not be written.
-int runSimulation(const Options& options, std::ostream& out, std::ostream& err);
+// are wrong (nothing runs then) or a screenshot could not be written. When the program ran,
+// `device` (if given) receives the framebuffer's information before and after.
+int runSimulation(const Options& options, std::ostream& out, std::ostream& err, DeviceRecord* device = nullptr);
 
 // The console output as a reader sees it: escape sequences (cursor moves, clears) dropped,
 // carriage returns dropped (line feeds end lines), bells and form feeds dropped, other
