@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 mode=all
 case "${1:-}" in
   --native | --no-cross | --cross) mode=${1#--}; shift ;;
-  -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
 esac
 ctest_options=("$@")
 # On the Pi itself the native build is the Pi build; the cross stages belong to an x86-64 PC.
