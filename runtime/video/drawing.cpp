@@ -140,13 +140,50 @@ void run(int32_t x0, int32_t x1, int32_t y, uint32_t k)
         fillwords(p, static_cast<int32_t>(k | 0xFF000000u), n);
 }
 
+// The line set-up multiplies two distances of up to 2^33 each, which does not fit 64 bits.
+// 32-bit ARM has no 128-bit integer type, so the exact product and quotient are worked
+// here on two 64-bit halves.
+struct Wide {
+    uint64_t hi, lo;
+};
+
+Wide mulWide(uint64_t a, uint64_t b)
+{
+    const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+    return Wide{p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | (p00 & 0xFFFFFFFFu)};
+}
+
+Wide addWide(Wide a, uint64_t b)
+{
+    const uint64_t lo = a.lo + b;
+    return Wide{a.hi + (lo < a.lo ? 1 : 0), lo};
+}
+
+// n / d for a quotient that fits 64 bits, by long division.
+uint64_t divWide(Wide n, uint64_t d)
+{
+    uint64_t q = 0;
+    Wide r{0, 0};
+    for (int bit = 127; bit >= 0; --bit) {
+        r.hi = (r.hi << 1) | (r.lo >> 63);
+        r.lo = (r.lo << 1) | ((bit >= 64 ? n.hi >> (bit - 64) : n.lo >> bit) & 1);
+        if (r.hi != 0 || r.lo >= d) {
+            r = Wide{r.hi - (r.lo < d ? 1 : 0), r.lo - d};
+            if (bit < 64)
+                q |= uint64_t{1} << bit;
+        }
+    }
+    return q;
+}
+
 // Bresenham from (x0, y0) to (x1, y1), clipped: only the stretch of the line that lies on
 // the drawable area is walked, the error term, position and pattern phase being computed
 // for its first point, so a line reaching far off the screen costs no more than its
 // visible part. The points drawn are exactly those of the plain step-by-step walk.
 void bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t k)
 {
-    using i128 = __int128;
     const int64_t dx = x1 - x0, dy = y1 - y0;
     const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
     const bool xmajor = ax >= ay;
@@ -160,7 +197,9 @@ void bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t k)
     auto minorSteps = [&](int64_t kk) -> int64_t {
         if (major == 0)
             return 0;
-        return static_cast<int64_t>((i128{2} * minor * kk + major) / (i128{2} * major));
+        const Wide twice = mulWide(2 * static_cast<uint64_t>(minor), static_cast<uint64_t>(kk));
+        return static_cast<int64_t>(divWide(addWide(twice, static_cast<uint64_t>(major)),
+                                            2 * static_cast<uint64_t>(major)));
     };
 
     // Points k whose major coordinate is visible.
@@ -206,7 +245,10 @@ void bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t k)
 
     const uint8_t pattern = patternOf(k);
     int64_t n = minorSteps(lo);
-    int64_t e = static_cast<int64_t>(i128{2} * minor * (lo + 1) - major - i128{2} * major * n);
+    // The error term itself fits 64 bits, so the low halves of the products give it exactly.
+    const uint64_t umin = static_cast<uint64_t>(minor), umaj = static_cast<uint64_t>(major);
+    int64_t e = static_cast<int64_t>(2 * umin * static_cast<uint64_t>(lo + 1) - umaj -
+                                     2 * umaj * static_cast<uint64_t>(n));
     int64_t maj = maj0 + smaj * lo, mn = min0 + smin * n;
     const int64_t stepMajor = 2 * minor, stepBoth = 2 * (minor - major);
     for (int64_t i = lo;; ++i) {
