@@ -132,7 +132,8 @@ struct Ran {
 Ran runSim(const std::string& args)
 {
     Ran r;
-    std::string cmd = std::string("'") + TORUS_SIM_PROGRAM + "' " + args + " 2>&1";
+    // Under emulation the kernel cannot start a foreign binary itself: the emulator does.
+    std::string cmd = std::string(TORUS_TARGET_EMULATOR " '") + TORUS_SIM_PROGRAM + "' " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
         return r;
