@@ -102,7 +102,7 @@ TEST_F(Heap, ZeroDimensionGivesEmptyBlocksAtTheTop)
     intr3(12);
     uint8_t** rows = nullptr;
     uint8_t* a = mkarray({2, 0}, 1, &rows);
-    EXPECT_EQ(offset(a), 16u);   // the pointer block starts on a pointer boundary
+    EXPECT_EQ(offset(a), (12 + P - 1) / P * P);   // the pointer block starts on a pointer boundary
     EXPECT_EQ(rows[0], a + 2 * P);
     EXPECT_EQ(rows[1], a + 2 * P);
     EXPECT_EQ(intr20(), a + 2 * P);
@@ -129,7 +129,7 @@ TEST_F(Heap, PointerBlocksAfterOddRowsStartOnAPointerBoundary)
     resetHeap();
     intr3(4);
     double* v = nullptr;
-    EXPECT_EQ(offset(mkarray({2}, 8, &v)), up(4));
+    EXPECT_EQ(offset(mkarray({2}, 8, &v)), 8u) << "reals start on an 8-byte boundary on every machine";
     EXPECT_EQ(reinterpret_cast<uintptr_t>(v) % alignof(double), 0u);
 }
 
