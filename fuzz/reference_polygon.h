@@ -1,0 +1,27 @@
+// A second, deliberately plain polygon filler for the polygon fuzz target to compare
+// DrawPolygon with: every edge is walked one row at a time from its top endpoint (no rows
+// are stepped over at once), crossings live in a growing vector, and every 32-bit rule is
+// spelled out step by step.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace fuzz {
+
+// The arrays the filler reads and writes, each row-major: back[y * 480 + x],
+// texture[v * 640 + u], shade[level * 256 + texel].
+struct Frame {
+    std::vector<uint8_t>& back;
+    const std::vector<uint8_t>& texture;
+    const std::vector<uint8_t>& shade;
+};
+
+// Draws the polygon as DrawPolygon's rules lay it out. Only polygons whose vertices lie in
+// -32768..32767 after the origin, whose levels lie in the shade table and whose texture
+// coordinates lie in the texture have a defined picture; the caller checks that first.
+// There is no limit on the number of crossings.
+void ReferencePolygon(Frame frame, int32_t originX, int32_t originY, const int32_t* points, const int32_t* shades,
+                      const int32_t* texCoords);
+
+} // namespace fuzz

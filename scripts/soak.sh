@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The soak run: the whole viewer for a long random script, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, with no finding, with the program heap's top back at the same
+# place at every frame start, and with the process's memory flat.
+#   1. tests/soak/make_soak_script.py writes a random script of at least SOAK_FRAMES frames
+#      (all button combinations, every key of the key table, other keys, long drags that push
+#      Zoom and Pan far out and turn the light behind the wall).
+#   2. torus-sim from the sanitizer build of the main tree (build/sanitize) plays it; its
+#      resident memory is sampled from /proc while it runs.
+#   3. soak-check (tests/soak/soak_check.cpp, built with fuzz/ in build/fuzz) plays the same
+#      script the same way and checks the heap top at every frame and its own memory.
+# The two run side by side.
+#
+# usage: scripts/soak.sh        SOAK_FRAMES=N (default 30000; 100000 for the full soak)
+#                               SOAK_SEED=N (default 1) SOAK_MAX_GROWTH_KB=N (default 4096)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+
+frames=${SOAK_FRAMES:-30000}
+seed=${SOAK_SEED:-1}
+max_growth_kb=${SOAK_MAX_GROWTH_KB:-4096}
+jobs=${TORUS_JOBS:-$(nproc)}
+root=$PWD
+out=$root/build/soak
+mkdir -p "$out"
+
+need_packages "${BASE_PACKAGES[@]}" clang libclang-rt-14-dev || { echo "Could not install the build packages"; exit 1; }
+command -v python3 >/dev/null || need_packages python3 || { echo "Could not install python3"; exit 1; }
+
+# build NAME LOG-DIR CONFIGURE-COMMAND... -- TARGET
+build() {
+  local name=$1 dir=$2; shift 2
+  local configure=()
+  while [ "$1" != -- ]; do configure+=("$1"); shift; done
+  local target=$2
+  echo "==== soak: building $name"
+  if ! "${configure[@]}" >"$out/$name-configure.log" 2>&1; then
+    tail -30 "$out/$name-configure.log"; echo "configuration failed (log: $out/$name-configure.log)"; return 1
+  fi
+  if ! cmake --build "$dir" -j"$jobs" --target "$target" >"$out/$name-build.log" 2>&1; then
+    grep -E -B2 -A6 'error|Error [0-9]' "$out/$name-build.log" | head -80
+    echo "build failed (log: $out/$name-build.log)"; return 1
+  fi
+}
+# The main tree's sanitizer build, with the options scripts/test.sh gives it, so both share it.
+build torus-sim build/sanitize cmake -S "$root" -B build/sanitize -DWERROR=ON -DSANITIZE=ON -DBUILD_BENCH=OFF \
+  -- torus-sim || exit 1
+build soak-check build/fuzz cmake -S "$root/fuzz" -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -- soak-check || exit 1
+
+script=$out/soak.script
+python3 tests/soak/make_soak_script.py --frames "$frames" --seed "$seed" >"$script" || exit 1
+scripted=$(awk '$1 == "frames" { n += $2 } END { print n }' "$script")
+echo "==== soak: $scripted frames (seed $seed), torus-sim and soak-check side by side"
+
+start=$SECONDS
+build/sanitize/apps/torus-sim/torus-sim --script "$script" --out "$out/shots" >"$out/torus-sim.out" 2>"$out/torus-sim.err" &
+sim_pid=$!
+build/fuzz/soak-check "$script" --max-growth-kb "$max_growth_kb" >"$out/soak-check.out" 2>"$out/soak-check.err" &
+check_pid=$!
+
+# torus-sim's resident memory, once a second, until it ends.
+rss=$out/torus-sim.rss
+: >"$rss"
+while kill -0 "$sim_pid" 2>/dev/null; do
+  kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$sim_pid/status" 2>/dev/null)
+  [ -n "$kb" ] && echo "$((SECONDS - start)) $kb" >>"$rss"
+  sleep 1
+done
+wait "$sim_pid"; sim_status=$?
+sim_seconds=$((SECONDS - start))
+wait "$check_pid"; check_status=$?
+echo "==== soak: done in $((SECONDS - start)) s"
+
+failed=0
+sanitizer_report() { grep -E -m1 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$1"; }
+
+echo "torus-sim ($sim_seconds s):"
+if [ "$sim_status" -ne 0 ] || sanitizer_report "$out/torus-sim.err" >/dev/null; then
+  failed=1
+  echo "  FAILED: exit status $sim_status"
+  sanitizer_report "$out/torus-sim.err" | sed 's/^/  /'
+fi
+if ! grep -qx "frames run: [0-9]*" "$out/torus-sim.out"; then
+  failed=1
+  echo "  FAILED: $(grep -E 'ended after|frames run' "$out/torus-sim.out" || echo 'no frame count')"
+else
+  echo "  $(grep -x 'frames run: [0-9]*' "$out/torus-sim.out"), $(grep -E '^exit status' "$out/torus-sim.out")"
+fi
+if grep -q "RUN-TIME ERROR" "$out/torus-sim.out"; then
+  failed=1
+  echo "  FAILED: the program ended with a run-time error report"
+fi
+# Memory: the sample a quarter of the way in (everything touched by then) against the last.
+samples=$(wc -l <"$rss")
+if [ "$samples" -ge 4 ]; then
+  warm_sample=$(sed -n "$((samples / 4 + 1))p" "$rss")
+  warm=${warm_sample#* }
+  last=$(tail -1 "$rss" | cut -d' ' -f2)
+  peak=$(cut -d' ' -f2 "$rss" | sort -n | tail -1)
+  echo "  VmRSS: $warm kB after ${warm_sample%% *} s, $last kB at the end, peak $peak kB (samples: $rss)"
+  if [ $((last - warm)) -gt "$max_growth_kb" ]; then
+    failed=1
+    echo "  FAILED: resident memory grew by $((last - warm)) kB after the warm-up (limit $max_growth_kb kB)"
+  fi
+else
+  echo "  VmRSS: too few samples ($samples) to judge; run more frames"
+fi
+
+echo "soak-check:"
+sed 's/^/  /' "$out/soak-check.out"
+if [ "$check_status" -ne 0 ]; then
+  failed=1
+  echo "  FAILED: exit status $check_status"
+  grep -E -A20 'soak-check: FAILED|ERROR: (Address|Leak)Sanitizer|runtime error:' "$out/soak-check.err" | head -40 | sed 's/^/  /'
+fi
+
+[ "$failed" -eq 0 ] && echo "soak: passed" || echo "soak: FAILED (logs in $out)"
+[ "$failed" -eq 0 ]
