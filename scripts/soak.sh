@@ -11,15 +11,17 @@
 #      script the same way and checks the heap top at every frame and its own memory.
 # The two run side by side.
 #
-# usage: scripts/soak.sh        SOAK_FRAMES=N (default 30000; 100000 for the full soak)
+# usage: scripts/soak.sh        SOAK_FRAMES=N (default 100000: about 4 minutes with the builds)
 #                               SOAK_SEED=N (default 1) SOAK_MAX_GROWTH_KB=N (default 4096)
+#                               SOAK_BUILD=DIR (default build/sanitize, shared with test.sh)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-frames=${SOAK_FRAMES:-30000}
+frames=${SOAK_FRAMES:-100000}
 seed=${SOAK_SEED:-1}
 max_growth_kb=${SOAK_MAX_GROWTH_KB:-4096}
+main_build=${SOAK_BUILD:-build/sanitize}
 jobs=${TORUS_JOBS:-$(nproc)}
 root=$PWD
 out=$root/build/soak
@@ -44,7 +46,7 @@ build() {
   fi
 }
 # The main tree's sanitizer build, with the options scripts/test.sh gives it, so both share it.
-build torus-sim build/sanitize cmake -S "$root" -B build/sanitize -DWERROR=ON -DSANITIZE=ON -DBUILD_BENCH=OFF \
+build torus-sim "$main_build" cmake -S "$root" -B "$main_build" -DWERROR=ON -DSANITIZE=ON -DBUILD_BENCH=OFF \
   -- torus-sim || exit 1
 build soak-check build/fuzz cmake -S "$root/fuzz" -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -- soak-check || exit 1
 
@@ -54,7 +56,7 @@ scripted=$(awk '$1 == "frames" { n += $2 } END { print n }' "$script")
 echo "==== soak: $scripted frames (seed $seed), torus-sim and soak-check side by side"
 
 start=$SECONDS
-build/sanitize/apps/torus-sim/torus-sim --script "$script" --out "$out/shots" >"$out/torus-sim.out" 2>"$out/torus-sim.err" &
+"$main_build/apps/torus-sim/torus-sim" --script "$script" --out "$out/shots" >"$out/torus-sim.out" 2>"$out/torus-sim.err" &
 sim_pid=$!
 build/fuzz/soak-check "$script" --max-growth-kb "$max_growth_kb" >"$out/soak-check.out" 2>"$out/soak-check.err" &
 check_pid=$!

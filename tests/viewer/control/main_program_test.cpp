@@ -66,9 +66,9 @@ TEST_F(MainProgram, WithoutTheTextureItReportsInTextModeAndEndsAfterOneKey)
 
 TEST_F(MainProgram, ATextureThatEndsEarlyEndsInTheRunTimeErrorReportAfterTheKeyWait)
 {
-    BmpSpec spec;
-    spec.pixelBytes = 1000;
-    writeFile("texture.bmp", MakeBmp(spec));
+    BmpLayout bmp;
+    bmp.pixelBytes = 1000;
+    writeFile("texture.bmp", MakeBmp(bmp));
     std::string statusLine;
     uint32_t bppWhileWaiting = 0;
     term().onStarved = [&] {

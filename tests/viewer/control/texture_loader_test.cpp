@@ -39,11 +39,11 @@ protected:
             c += p[i] != v;
         return c;
     }
-    static void expectPaletteFromFile(const BmpSpec& spec)
+    static void expectPaletteFromFile(const BmpLayout& bmp)
     {
         for (int i = 0; i < 256; ++i) {
             uint8_t r, g, b;
-            spec.colour(i, r, g, b);
+            bmp.colour(i, r, g, b);
             ASSERT_EQ(Palette[i][0], r >> 2) << i;
             ASSERT_EQ(Palette[i][1], g >> 2) << i;
             ASSERT_EQ(Palette[i][2], b >> 2) << i;
@@ -58,23 +58,23 @@ protected:
 
 TEST_F(TextureLoader, AFullFileFillsTextureTopRowFirstAndBothPalettes)
 {
-    BmpSpec spec;
+    BmpLayout bmp;
     // File order is bottom row first: file pixel i belongs to image row 479 - i / 640.
-    spec.pixel = [](uint32_t i) { return static_cast<uint8_t>((479 - i / 640) % 200 + (i % 640) % 50); };
-    spec.colour = [](int i, uint8_t& r, uint8_t& g, uint8_t& b) {
+    bmp.pixel = [](uint32_t i) { return static_cast<uint8_t>((479 - i / 640) % 200 + (i % 640) % 50); };
+    bmp.colour = [](int i, uint8_t& r, uint8_t& g, uint8_t& b) {
         r = static_cast<uint8_t>(i == 9 ? 0xFF : i);
         g = static_cast<uint8_t>(i == 9 ? 0x80 : 255 - i);
         b = static_cast<uint8_t>(i == 9 ? 0x10 : i / 3);
     };
     uint32_t shownColour = 0;
-    int status = load(MakeBmp(spec));
+    int status = load(MakeBmp(bmp));
     shownColour = screenshot::displayed(fb()).palette[9];
 
     EXPECT_EQ(status, 0);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             ASSERT_EQ(Texture[y * 640 + x], static_cast<uint8_t>(y % 200 + x % 50)) << x << "," << y;
-    expectPaletteFromFile(spec);
+    expectPaletteFromFile(bmp);
     EXPECT_EQ(Palette[9][0], 63);
     EXPECT_EQ(Palette[9][1], 32);
     EXPECT_EQ(Palette[9][2], 4);
@@ -98,51 +98,51 @@ TEST_F(TextureLoader, HeaderFieldsAreReadAsTheirLow16Bits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.widthField = c.width;
-        spec.heightField = c.height;
-        spec.pixelBytes = c.pixelBytes;
-        spec.pixel = [](uint32_t) { return uint8_t{7}; };
-        EXPECT_EQ(load(MakeBmp(spec)), 0);
+        BmpLayout bmp;
+        bmp.widthField = c.width;
+        bmp.heightField = c.height;
+        bmp.pixelBytes = c.pixelBytes;
+        bmp.pixel = [](uint32_t) { return uint8_t{7}; };
+        EXPECT_EQ(load(MakeBmp(bmp)), 0);
         EXPECT_EQ(countNot(Texture, TextureWidth * TextureHeight, Untouched), c.storedPixels);
         EXPECT_EQ(countNot(Texture, c.storedPixels, 7), 0u);
-        expectPaletteFromFile(spec);
+        expectPaletteFromFile(bmp);
     }
 }
 
 TEST_F(TextureLoader, AnImageLargerThanTextureKeepsWhatFitsAndWritesNothingOutside)
 {
-    BmpSpec spec;
-    spec.widthField = 1024;
-    spec.heightField = 768;
-    spec.pixelBytes = 1024 * 768;
-    spec.pixel = [](uint32_t i) { return static_cast<uint8_t>(767 - i / 1024); };   // each pixel names its row
-    EXPECT_EQ(load(MakeBmp(spec)), 0);
+    BmpLayout bmp;
+    bmp.widthField = 1024;
+    bmp.heightField = 768;
+    bmp.pixelBytes = 1024 * 768;
+    bmp.pixel = [](uint32_t i) { return static_cast<uint8_t>(767 - i / 1024); };   // each pixel names its row
+    EXPECT_EQ(load(MakeBmp(bmp)), 0);
     // Row y of a 1024-wide image lands at y * 1024 + x; the rows that fit are 0..299.
     for (uint32_t at = 0; at < 307200; ++at)
         ASSERT_EQ(Texture[at], static_cast<uint8_t>(at / 1024)) << at;
-    expectPaletteFromFile(spec);
+    expectPaletteFromFile(bmp);
     expectNothingElseWritten();
 }
 
 TEST_F(TextureLoader, ATopDownFileReadsAsAHugeHeightDropsEveryRowAndEndsInErrorThree)
 {
-    BmpSpec spec;
-    spec.heightField = static_cast<uint32_t>(-480);   // low 16 bits: 65056 rows
-    EXPECT_EQ(load(MakeBmp(spec)), 3);
+    BmpLayout bmp;
+    bmp.heightField = static_cast<uint32_t>(-480);   // low 16 bits: 65056 rows
+    EXPECT_EQ(load(MakeBmp(bmp)), 3);
     EXPECT_EQ(countNot(Texture, TextureWidth * TextureHeight, Untouched), 0u);
-    expectPaletteFromFile(spec);
+    expectPaletteFromFile(bmp);
     expectNothingElseWritten();
     EXPECT_NE(term().output.find("RUN-TIME ERROR 3: I/O"), std::string::npos);
 }
 
 TEST_F(TextureLoader, TheEndOfInputCharacterIsStoredOnceThenTheNextReadFails)
 {
-    BmpSpec spec;
-    spec.heightField = 1;
-    spec.pixelBytes = 100;   // 540 short of the one row
-    spec.pixel = [](uint32_t) { return uint8_t{5}; };
-    EXPECT_EQ(load(MakeBmp(spec)), 3);
+    BmpLayout bmp;
+    bmp.heightField = 1;
+    bmp.pixelBytes = 100;   // 540 short of the one row
+    bmp.pixel = [](uint32_t) { return uint8_t{5}; };
+    EXPECT_EQ(load(MakeBmp(bmp)), 3);
     EXPECT_EQ(countNot(Texture, 100, 5), 0u);
     EXPECT_EQ(Texture[100], 0x1A);
     EXPECT_EQ(Texture[101], Untouched);

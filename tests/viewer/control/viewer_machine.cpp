@@ -29,7 +29,7 @@ int RecordingFramebuffer::ioctl(unsigned long request, void* arg)
     return SimFramebuffer::ioctl(request, arg);
 }
 
-std::string MakeBmp(const BmpSpec& s)
+std::string MakeBmp(const BmpLayout& s)
 {
     std::string b;
     auto put32 = [&](uint32_t v) {

@@ -39,7 +39,7 @@ public:
 };
 
 // A BMP as the viewer reads it: the fields the loader takes, and the rest as a real file has it.
-struct BmpSpec {
+struct BmpLayout {
     uint32_t widthField = 640;    // the 32-bit width and height fields as stored
     uint32_t heightField = 480;
     uint32_t pixelBytes = 640 * 480;   // how many pixel bytes the file really holds
@@ -50,7 +50,7 @@ struct BmpSpec {
         b = static_cast<uint8_t>(i);
     };
 };
-std::string MakeBmp(const BmpSpec& spec);
+std::string MakeBmp(const BmpLayout& bmp);
 
 class ViewerMachine : public rt::test::SimMachine {
 protected:

@@ -20,16 +20,16 @@ namespace viewer::control_test {
 class ViewerFrames : public ViewerMachine {
 protected:
     // A texture with a grey ramp and some colours, whose pixels vary so that moves show.
-    static BmpSpec texture()
+    static BmpLayout texture()
     {
-        BmpSpec spec;
-        spec.pixel = [](uint32_t i) { return static_cast<uint8_t>((i % 640 / 8 + i / 640 / 8) % 64 + 16); };
-        spec.colour = [](int i, uint8_t& r, uint8_t& g, uint8_t& b) {
+        BmpLayout bmp;
+        bmp.pixel = [](uint32_t i) { return static_cast<uint8_t>((i % 640 / 8 + i / 640 / 8) % 64 + 16); };
+        bmp.colour = [](int i, uint8_t& r, uint8_t& g, uint8_t& b) {
             r = static_cast<uint8_t>(i * 4 % 256);
             g = static_cast<uint8_t>(i < 64 ? i * 4 : (i * 7) % 256);
             b = static_cast<uint8_t>(i < 64 ? i * 4 : (i * 13) % 256);
         };
-        return spec;
+        return bmp;
     }
 
     void inViewer(const std::function<void(ViewerState&)>& body)
