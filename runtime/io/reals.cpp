@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/core/errors.h"
+#include "runtime/io/sine.h"
 
 namespace rt {
 
@@ -41,11 +42,13 @@ double intr53(double x)
 
 double intr54(double x) { return std::log(x); }
 double intr55(double x) { return std::exp(x); }
-double intr56(double x) { return std::sin(x); }
+// Sine and cosine are the run-time's own, so that the viewer's mesh, built from them, comes
+// out the same bits on every machine; the C library's differ between processors.
+double intr56(double x) { return rtsin(x); }
 double intr57(double y, double x) { return std::atan2(y, x); }
 double intr58(double x, double y) { return std::fmod(x, y); }
 double intr59(double x) { return std::log10(x); }
-double intr60(double x) { return std::cos(x); }
+double intr60(double x) { return rtcos(x); }
 double intr61(double x) { return std::tan(x); }
 double intr62(double x) { return std::asin(x); }
 double intr63(double x) { return std::acos(x); }
