@@ -6,11 +6,14 @@
 #                compilers; the whole suite runs under qemu-user. The two run side by side.
 #   screenshots  one scripted torus-sim run on every build: all screenshots must show the
 #                same pixels as the native build's (tests/apps/cross_screenshots_test.sh)
+#   fuzz         the libFuzzer targets, FUZZ_SECONDS (default 60) each (scripts/fuzz.sh)
+#   soak         the viewer for SOAK_FRAMES (default 100000) random frames under the
+#                sanitizers, heap top and memory checked (scripts/soak.sh)
 #
 # usage: scripts/test.sh [--native | --no-cross | --cross] [CTEST OPTIONS...]
 #   (none)      every stage, as CI runs it
 #   --native    the native suite only: the quick check while working
-#   --no-cross  the native and sanitizer suites
+#   --no-cross  the native and sanitizer suites, fuzzing and the soak run
 #   --cross     the Pi builds and the screenshot check (the native build is made, not tested)
 #   CTEST OPTIONS go to every ctest run, e.g. scripts/test.sh --native -R Mouse
 # The last line is the count over all stages: "Total: N passed, N failed".
@@ -21,7 +24,7 @@ cd "$(dirname "$0")/.."
 mode=all
 case "${1:-}" in
   --native | --no-cross | --cross) mode=${1#--}; shift ;;
-  -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
 esac
 ctest_options=("$@")
 # On the Pi itself the native build is the Pi build; the cross stages belong to an x86-64 PC.
@@ -152,6 +155,28 @@ if [ "$mode" = all ] || [ "$mode" = cross ]; then
   mkdir -p build/screenshots
   echo "$passed $failed $((SECONDS - start)) $note" >build/screenshots/stage-result
   record screenshots build/screenshots
+fi
+
+# script_stage NAME DIR SCRIPT...: a stage that is a script of ours; it passes or fails whole.
+script_stage() {
+  local name=$1 dir=$2; shift 2
+  local start=$SECONDS status
+  mkdir -p "$dir"
+  bash "$@" 2>&1 | tee "$dir/$name-stage.log"
+  status=${PIPESTATUS[0]}
+  if [ "$status" -eq 0 ]; then
+    echo "1 0 $((SECONDS - start))" >"$dir/stage-result"
+  else
+    echo "0 1 $((SECONDS - start)) see $dir/$name-stage.log" >"$dir/stage-result"
+  fi
+  record "$name" "$dir"
+}
+
+if [ "$mode" = all ] || [ "$mode" = no-cross ]; then
+  # libFuzzer targets under ASan+UBSan for FUZZ_SECONDS each (scripts/fuzz.sh), then the soak
+  # run of the whole viewer under the sanitizer build (scripts/soak.sh).
+  script_stage fuzz build/fuzz-stage scripts/fuzz.sh
+  script_stage soak build/soak-stage scripts/soak.sh
 fi
 
 echo "==== summary"
