@@ -93,17 +93,19 @@ if grep -q "RUN-TIME ERROR" "$out/torus-sim.out"; then
   failed=1
   echo "  FAILED: the program ended with a run-time error report"
 fi
-# Memory: the sample a quarter of the way in (everything touched by then) against the last.
+# Memory: the sample a quarter of the way in (everything touched by then) against the largest
+# one after it; not the last, which may come while the process is already freeing everything.
 samples=$(wc -l <"$rss")
 if [ "$samples" -ge 4 ]; then
-  warm_sample=$(sed -n "$((samples / 4 + 1))p" "$rss")
+  warm_line=$((samples / 4 + 1))
+  warm_sample=$(sed -n "${warm_line}p" "$rss")
   warm=${warm_sample#* }
-  last=$(tail -1 "$rss" | cut -d' ' -f2)
+  later_peak=$(tail -n +"$warm_line" "$rss" | cut -d' ' -f2 | sort -n | tail -1)
   peak=$(cut -d' ' -f2 "$rss" | sort -n | tail -1)
-  echo "  VmRSS: $warm kB after ${warm_sample%% *} s, $last kB at the end, peak $peak kB (samples: $rss)"
-  if [ $((last - warm)) -gt "$max_growth_kb" ]; then
+  echo "  VmRSS: $warm kB after ${warm_sample%% *} s, at most $later_peak kB after that, peak $peak kB (samples: $rss)"
+  if [ $((later_peak - warm)) -gt "$max_growth_kb" ]; then
     failed=1
-    echo "  FAILED: resident memory grew by $((last - warm)) kB after the warm-up (limit $max_growth_kb kB)"
+    echo "  FAILED: resident memory grew by $((later_peak - warm)) kB after the warm-up (limit $max_growth_kb kB)"
   fi
 else
   echo "  VmRSS: too few samples ($samples) to judge; run more frames"
