@@ -4,14 +4,14 @@
 
 namespace torussim {
 
+// The machine's record of calls is looked at once and then emptied: a long run would
+// otherwise keep every call of every frame.
 bool FrameMouse::polledSinceLastRead()
 {
-    const auto& calls = machine_.calls;
     bool polled = false;
-    for (; callsSeen_ < calls.size(); ++callsSeen_) {
-        const rt::SimOs::Call& c = calls[callsSeen_];
+    for (const rt::SimOs::Call& c : machine_.calls)
         polled = polled || (c.op == "ioctl" && c.path == "/dev/tty" && c.request == rt::lx::FIONREAD);
-    }
+    machine_.calls.clear();
     return polled;
 }
 

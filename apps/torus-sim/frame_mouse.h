@@ -15,7 +15,7 @@ namespace torussim {
 
 class FrameMouse : public rt::SimDevice {
 public:
-    explicit FrameMouse(const rt::SimOs& machine) : machine_(machine) {}
+    explicit FrameMouse(rt::SimOs& machine) : machine_(machine) {}
 
     int open(int flags) override { return mouse.open(flags); }
     void close() override { mouse.close(); }
@@ -31,8 +31,7 @@ public:
 private:
     bool polledSinceLastRead();
 
-    const rt::SimOs& machine_;
-    size_t callsSeen_ = 0;   // machine calls looked at so far
+    rt::SimOs& machine_;
     bool readBefore_ = false;
 };
 

@@ -197,6 +197,7 @@ private:
     bool shotFailed_ = false;
     std::vector<Command> pendingShots_;   // taken at the next mouse read
     std::vector<std::string> shots_;
+    std::string console_;             // the program's console output so far, readable
     std::chrono::steady_clock::time_point firstFrame_;
 };
 
@@ -209,6 +210,9 @@ int64_t realMicroseconds()
 void Run::frameStarts()
 {
     ++frames_;
+    // The panel moves the console cursor every frame: kept raw, those bytes would pile up
+    // for as long as the run lasts. Their readable form is empty.
+    console_ += readableConsole(sim_.terminal().takeOutput());
     if (o_.realtime) {
         if (frames_ == 1)
             firstFrame_ = std::chrono::steady_clock::now();
@@ -357,7 +361,8 @@ int Run::execute(const fs::path& workDir, DeviceRecord* device)
         out_ << "frames per second: " << static_cast<double>(frames_ - 1) / s << "\n";
     }
     out_ << "console output:\n";
-    std::istringstream console(readableConsole(sim_.terminal().output));
+    console_ += readableConsole(sim_.terminal().takeOutput());
+    std::istringstream console(console_);
     for (std::string line; std::getline(console, line);)
         out_ << "| " << line << "\n";
     out_ << "exit status: " << status << "\n";
