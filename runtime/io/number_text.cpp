@@ -316,7 +316,7 @@ double flin()
     // they are left out (a huge exponent would otherwise take billions of steps).
     for (; scale > 0 && v != f0_0 && !std::isinf(v); --scale)
         v = v * f10_0;
-    for (; scale < 0 && v != f0_0; ++scale)
+    for (; scale < 0 && v != f0_0 && !std::isinf(v); ++scale)
         v = v / f10_0;
     return negative ? -v : v;
 }

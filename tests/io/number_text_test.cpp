@@ -9,6 +9,7 @@
 #include "runtime/core/dseg.h"
 #include "runtime/core/errors.h"
 #include "runtime/io/dispatch.h"
+#include "runtime/io/files.h"
 #include "runtime/io/number_text.h"
 #include "tests/support/sim_machine.h"
 
@@ -230,3 +231,24 @@ TEST_F(NumberTextTest, ReadersStopOnABadDeviceWithTrapOff)
 
 } // namespace
 } // namespace rt
+
+namespace rt::test {
+namespace {
+
+using RealInputFromFile = SimMachine;
+
+// More digits than a double holds make the value infinite before the exponent is applied;
+// a huge negative exponent must then not take one division per unit of it.
+TEST_F(RealInputFromFile, AMantissaBeyondTheDoubleRangeStaysInfiniteWhateverTheExponent)
+{
+    writeFile("num.txt", std::string(320, '9') + "e-2000000000 ");
+    const char name[] = "num.txt";
+    int32_t fd = intr29(reinterpret_cast<const uint8_t*>(name), 0);
+    ASSERT_GE(fd, 0);
+    intr24(fd, 'I');
+    intr13(3);
+    EXPECT_EQ(intr47(3), HUGE_VAL);
+}
+
+} // namespace
+} // namespace rt::test
