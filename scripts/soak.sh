@@ -56,7 +56,12 @@ scripted=$(awk '$1 == "frames" { n += $2 } END { print n }' "$script")
 echo "==== soak: $scripted frames (seed $seed), torus-sim and soak-check side by side"
 
 start=$SECONDS
-"$main_build/apps/torus-sim/torus-sim" --script "$script" --out "$out/shots" >"$out/torus-sim.out" 2>"$out/torus-sim.err" &
+# AddressSanitizer holds freed blocks back in its quarantine (256 MB by default), which shows
+# as resident memory creeping up by the size of every block freed. Here, where the memory is
+# sampled, the quarantine is off; soak-check keeps it and empties it before it measures, so
+# use after free is still caught.
+ASAN_OPTIONS="quarantine_size_mb=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+  "$main_build/apps/torus-sim/torus-sim" --script "$script" --out "$out/shots" >"$out/torus-sim.out" 2>"$out/torus-sim.err" &
 sim_pid=$!
 build/fuzz/soak-check "$script" --max-growth-kb "$max_growth_kb" >"$out/soak-check.out" 2>"$out/soak-check.err" &
 check_pid=$!

@@ -211,8 +211,11 @@ void Run::frameStarts()
 {
     ++frames_;
     // The panel moves the console cursor every frame: kept raw, those bytes would pile up
-    // for as long as the run lasts. Their readable form is empty.
-    console_ += readableConsole(sim_.terminal().takeOutput());
+    // for as long as the run lasts. Their readable form is empty. Clearing keeps the
+    // buffer, so a frame allocates nothing here.
+    std::string& raw = sim_.terminal().output;
+    console_ += readableConsole(raw);
+    raw.clear();
     if (o_.realtime) {
         if (frames_ == 1)
             firstFrame_ = std::chrono::steady_clock::now();
