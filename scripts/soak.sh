@@ -5,13 +5,11 @@
 #   1. tests/soak/make_soak_script.py writes a random script of at least SOAK_FRAMES frames
 #      (all button combinations, every key of the key table, other keys, long drags that push
 #      Zoom and Pan far out and turn the light behind the wall).
-#   2. torus-sim from the sanitizer build of the main tree (build/sanitize) plays it; its
+#   2. torus-sim from the sanitizer build of the main tree (build/sanitize) plays it with
+#      --check-heap, which compares the program heap's top at every frame start; its
 #      resident memory is sampled from /proc while it runs.
-#   3. soak-check (tests/soak/soak_check.cpp, built with fuzz/ in build/fuzz) plays the same
-#      script the same way and checks the heap top at every frame and its own memory.
-# The two run side by side.
 #
-# usage: scripts/soak.sh        SOAK_FRAMES=N (default 100000: about 4 minutes with the builds)
+# usage: scripts/soak.sh        SOAK_FRAMES=N (default 100000: about 4 to 7 minutes)
 #                               SOAK_SEED=N (default 1) SOAK_MAX_GROWTH_KB=N (default 4096)
 #                               SOAK_BUILD=DIR (default build/sanitize, shared with test.sh)
 set -uo pipefail
@@ -27,7 +25,7 @@ root=$PWD
 out=$root/build/soak
 mkdir -p "$out"
 
-need_packages "${BASE_PACKAGES[@]}" clang libclang-rt-14-dev || { echo "Could not install the build packages"; exit 1; }
+need_packages "${BASE_PACKAGES[@]}" || { echo "Could not install the build packages"; exit 1; }
 command -v python3 >/dev/null || need_packages python3 || { echo "Could not install python3"; exit 1; }
 
 # build NAME LOG-DIR CONFIGURE-COMMAND... -- TARGET
@@ -48,23 +46,19 @@ build() {
 # The main tree's sanitizer build, with the options scripts/test.sh gives it, so both share it.
 build torus-sim "$main_build" cmake -S "$root" -B "$main_build" -DWERROR=ON -DSANITIZE=ON -DBUILD_BENCH=OFF \
   -- torus-sim || exit 1
-build soak-check build/fuzz cmake -S "$root/fuzz" -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -- soak-check || exit 1
 
 script=$out/soak.script
 python3 tests/soak/make_soak_script.py --frames "$frames" --seed "$seed" >"$script" || exit 1
 scripted=$(awk '$1 == "frames" { n += $2 } END { print n }' "$script")
-echo "==== soak: $scripted frames (seed $seed), torus-sim and soak-check side by side"
+echo "==== soak: $scripted frames (seed $seed)"
 
 start=$SECONDS
-# AddressSanitizer holds freed blocks back in its quarantine (256 MB by default), which shows
-# as resident memory creeping up by the size of every block freed. Here, where the memory is
-# sampled, the quarantine is off; soak-check keeps it and empties it before it measures, so
-# use after free is still caught.
-ASAN_OPTIONS="quarantine_size_mb=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
-  "$main_build/apps/torus-sim/torus-sim" --script "$script" --out "$out/shots" >"$out/torus-sim.out" 2>"$out/torus-sim.err" &
+# AddressSanitizer keeps freed blocks in its quarantine (so that a use after free is caught),
+# which shows as resident memory growing by the size of every block freed; torus-sim frees
+# next to nothing per frame, so the growth limit still holds with the quarantine on.
+"$main_build/apps/torus-sim/torus-sim" --check-heap --script "$script" --out "$out/shots" \
+  >"$out/torus-sim.out" 2>"$out/torus-sim.err" &
 sim_pid=$!
-build/fuzz/soak-check "$script" --max-growth-kb "$max_growth_kb" >"$out/soak-check.out" 2>"$out/soak-check.err" &
-check_pid=$!
 
 # torus-sim's resident memory, once a second, until it ends.
 rss=$out/torus-sim.rss
@@ -76,7 +70,6 @@ while kill -0 "$sim_pid" 2>/dev/null; do
 done
 wait "$sim_pid"; sim_status=$?
 sim_seconds=$((SECONDS - start))
-wait "$check_pid"; check_status=$?
 echo "==== soak: done in $((SECONDS - start)) s"
 
 failed=0
@@ -93,6 +86,12 @@ if ! grep -qx "frames run: [0-9]*" "$out/torus-sim.out"; then
   echo "  FAILED: $(grep -E 'ended after|frames run' "$out/torus-sim.out" || echo 'no frame count')"
 else
   echo "  $(grep -x 'frames run: [0-9]*' "$out/torus-sim.out"), $(grep -E '^exit status' "$out/torus-sim.out")"
+fi
+if ! grep -qx "heap top at every frame start: the same" "$out/torus-sim.out"; then
+  failed=1
+  echo "  FAILED: $(grep -E '^heap top' "$out/torus-sim.out" || echo 'no heap check')"
+else
+  echo "  heap top at every frame start: the same"
 fi
 if grep -q "RUN-TIME ERROR" "$out/torus-sim.out"; then
   failed=1
@@ -114,14 +113,6 @@ if [ "$samples" -ge 4 ]; then
   fi
 else
   echo "  VmRSS: too few samples ($samples) to judge; run more frames"
-fi
-
-echo "soak-check:"
-sed 's/^/  /' "$out/soak-check.out"
-if [ "$check_status" -ne 0 ]; then
-  failed=1
-  echo "  FAILED: exit status $check_status"
-  grep -E -A20 'soak-check: FAILED|ERROR: (Address|Leak)Sanitizer|runtime error:' "$out/soak-check.err" | head -40 | sed 's/^/  /'
 fi
 
 [ "$failed" -eq 0 ] && echo "soak: passed" || echo "soak: FAILED (logs in $out)"

@@ -19,6 +19,7 @@
 #include "runtime/core/dseg.h"
 #include "runtime/core/startup.h"
 #include "runtime/os/sim_event_keyboard.h"
+#include "runtime/core/heap.h"
 #include "runtime/os/sim_framebuffer.h"
 #include "runtime/os/sim_os.h"
 #include "viewer/control/main_program.h"
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 const char* const Usage =
     "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
     "                 [--frame-us N] [--realtime] [--no-mouse]\n"
-    "                 [--fb legacy|drm16|drm32]\n"
+    "                 [--fb legacy|drm16|drm32] [--check-heap]\n"
     "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
     "  screenshots. Without --script it plays a built-in demonstration.\n"
     "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
@@ -38,6 +39,8 @@ const char* const Usage =
     "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
     "  as the kernel's DRM framebuffer emulation does, and the run-time emulates the\n"
     "  program's mode on them.\n"
+    "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
+    "  same at the start of every frame.\n"
     "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
     "  mode is emulated it also writes NAME-device.png, the device's whole screen.\n";
 
@@ -115,6 +118,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
             o.realtime = true;
         } else if (a == "--no-mouse") {
             o.noMouse = true;
+        } else if (a == "--check-heap") {
+            o.checkHeap = true;
         } else if (a == "--no-texture") {
             o.noTexture = true;
         } else if (a == "--help" || a == "-h") {
@@ -198,6 +203,8 @@ private:
     std::vector<Command> pendingShots_;   // taken at the next mouse read
     std::vector<std::string> shots_;
     std::string console_;             // the program's console output so far, readable
+    uint8_t* heapAtFirstFrame_ = nullptr;
+    int64_t heapMovedAtFrame_ = 0;    // the first frame whose heap top differed, 0 if none
     std::chrono::steady_clock::time_point firstFrame_;
 };
 
@@ -210,6 +217,15 @@ int64_t realMicroseconds()
 void Run::frameStarts()
 {
     ++frames_;
+    // Every frame starts at the same point of the loop, where everything a frame reserved
+    // on the program heap has been given back.
+    if (o_.checkHeap) {
+        uint8_t* top = rt::intr20();
+        if (frames_ == 1)
+            heapAtFirstFrame_ = top;
+        else if (top != heapAtFirstFrame_ && heapMovedAtFrame_ == 0)
+            heapMovedAtFrame_ = frames_;
+    }
     // The panel moves the console cursor every frame: kept raw, those bytes would pile up
     // for as long as the run lasts. Their readable form is empty. Clearing keeps the
     // buffer, so a frame allocates nothing here.
@@ -369,7 +385,13 @@ int Run::execute(const fs::path& workDir, DeviceRecord* device)
     for (std::string line; std::getline(console, line);)
         out_ << "| " << line << "\n";
     out_ << "exit status: " << status << "\n";
-    return shotFailed_ ? 2 : status;
+    if (o_.checkHeap) {
+        if (heapMovedAtFrame_ == 0)
+            out_ << "heap top at every frame start: the same\n";
+        else
+            out_ << "heap top at every frame start: moved at frame " << heapMovedAtFrame_ << "\n";
+    }
+    return shotFailed_ || heapMovedAtFrame_ != 0 ? 2 : status;
 }
 
 bool readFile(const std::string& path, std::string& text)

@@ -25,6 +25,7 @@ struct Options {
     int64_t frameUs = 16667;         // virtual microseconds per frame
     bool realtime = false;           // the real clock instead
     bool noMouse = false;            // no "/dev/input/mice"
+    bool checkHeap = false;          // the program heap's top must be the same at every frame
     Device device = Device::Legacy;  // --fb
 };
 

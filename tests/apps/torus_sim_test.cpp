@@ -252,7 +252,7 @@ protected:
         script += "key up\nkey up\nframes 40\nshot keys.png\n";
         std::string scriptFile = dir->file("run.txt", script);
         out = new fs::path(dir->path / "shots");
-        ran = new Ran(runSim("--script '" + scriptFile + "' --out '" + out->string() + "' --frame-us 100000"));
+        ran = new Ran(runSim("--script '" + scriptFile + "' --out '" + out->string() + "' --frame-us 100000 --check-heap"));
     }
     static void TearDownTestSuite()
     {
@@ -273,6 +273,7 @@ TEST_F(WholeRun, EndsNormallyAfterTheScriptAndNamesItsScreenshots)
         EXPECT_NE(ran->output.find("screenshot: " + (*out / name).string()), std::string::npos) << ran->output;
     EXPECT_NE(ran->output.find("exit status: 0"), std::string::npos);
     EXPECT_EQ(ran->output.find("RUN-TIME ERROR"), std::string::npos);
+    EXPECT_NE(ran->output.find("heap top at every frame start: the same"), std::string::npos) << ran->output;
 }
 
 TEST_F(WholeRun, ThePanelShowsItsTextsAndTheLiveNumbers)
