@@ -8,7 +8,8 @@
 #                same pixels as the native build's (tests/apps/cross_screenshots_test.sh)
 #   fuzz         the libFuzzer targets, FUZZ_SECONDS (default 60) each (scripts/fuzz.sh)
 #   soak         the viewer for SOAK_FRAMES (default 100000) random frames under the
-#                sanitizers, heap top and memory checked (scripts/soak.sh)
+#                sanitizers with the heap top checked, and in the normal build with the
+#                heap top and resident memory checked (scripts/soak.sh)
 #
 # usage: scripts/test.sh [--native | --no-cross | --cross] [CTEST OPTIONS...]
 #   (none)      every stage, as CI runs it
