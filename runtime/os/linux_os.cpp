@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/close_range.h>
 
 namespace rt {
 
@@ -31,6 +34,15 @@ pid_t LinuxOs::spawn(const char* file, char* const argv[])
     if (null >= 0) {
         ::dup2(null, 1);
         ::dup2(null, 2);
+    }
+    // The child keeps only the terminal and the null device: the framebuffer, the input
+    // devices and the open files of the run-time are closed when the player starts.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        rlimit limit{};
+        int last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                       ? static_cast<int>(limit.rlim_cur) : 65536;
+        for (int fd = 3; fd < last; ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     ::execvp(file, argv);
     ::_exit(127);

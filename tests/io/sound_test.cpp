@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/io/files.h"
 #include "runtime/io/sound.h"
 #include "tests/support/sim_machine.h"
 
@@ -20,7 +21,8 @@ namespace rt::test {
 namespace {
 
 // A stand-in "omxplayer" first on PATH: each run writes, into a file of its own, its
-// argument count, its first argument and where its standard output and error go.
+// argument count, where its standard output and error go, how many of its descriptors lead
+// to the file the run-time holds open, and its first argument.
 class SoundTest : public SimMachine {
 protected:
     void SetUp() override
@@ -32,7 +34,8 @@ protected:
                                        "#!/bin/sh\n"
                                        "out=" + played + "/$$\n"
                                        "o=$(readlink /proc/$$/fd/1); e=$(readlink /proc/$$/fd/2)\n"
-                                       "printf '%s\\n%s\\n%s\\n%s' \"$#\" \"$o\" \"$e\" \"$1\" > \"$out.tmp\"\n"
+                                       "h=$(ls -l /proc/$$/fd | grep -c held)\n"
+                                       "printf '%s\\n%s\\n%s\\n%s\\n%s' \"$#\" \"$o\" \"$e\" \"$h\" \"$1\" > \"$out.tmp\"\n"
                                        "mv \"$out.tmp\" \"$out\"\n");
         ASSERT_EQ(chmod(script.c_str(), 0755), 0);
         const char* path = std::getenv("PATH");
@@ -75,12 +78,16 @@ protected:
     std::string oldPath;
 };
 
-TEST_F(SoundTest, PlayerGetsTheNameAsItsOnlyArgument)
+TEST_F(SoundTest, PlayerGetsTheNameAsItsOnlyArgumentAndNoneOfTheRunTimesDescriptors)
 {
+    writeFile("held", "data");
+    const char held[] = "held";
+    int32_t fd = intr29(reinterpret_cast<const uint8_t*>(held), 0);
+    ASSERT_GE(fd, 0);
     const std::string name = "my song; $(touch pwned) 'a\"b' *.wav";
     intr103(reinterpret_cast<const uint8_t*>(name.c_str()));
     std::set<std::string> runs = collect(1);
-    EXPECT_EQ(runs, (std::set<std::string>{"1\n/dev/null\n/dev/null\n" + name}));
+    EXPECT_EQ(runs, (std::set<std::string>{"1\n/dev/null\n/dev/null\n0\n" + name}));
     EXPECT_FALSE(std::filesystem::exists(tempDir() + "/pwned"));
 }
 
@@ -91,8 +98,8 @@ TEST_F(SoundTest, TwoCallsStartTwoPlayersAndAHighBitEndsTheName)
     intr103(first);
     intr103(second);
     std::set<std::string> runs = collect(2);
-    EXPECT_EQ(runs, (std::set<std::string>{"1\n/dev/null\n/dev/null\na.mp3",
-                                           "1\n/dev/null\n/dev/null\nb.ogg"}));
+    EXPECT_EQ(runs, (std::set<std::string>{"1\n/dev/null\n/dev/null\n0\na.mp3",
+                                           "1\n/dev/null\n/dev/null\n0\nb.ogg"}));
 }
 
 } // namespace
