@@ -27,7 +27,8 @@ RgbImage scaleImage(const RgbImage& source, int width, int height);
 // How the picture is laid out on the texture.
 enum class Layout {
     Surface,   // the picture covers the torus (rows 0..377); the built-in brick wall stays below
-    Whole,     // the picture covers all 640 x 480; the wall shows its lower-left 64 x 64 corner
+    Whole,     // the picture covers all 640 x 480; the wall shows its block at
+               // columns 0 to 63 of rows 378 to 441
 };
 
 // Builds the texture from the picture: palette entry 0 black, 7 light grey, 255 a repeat of

@@ -26,9 +26,13 @@ int main(int argc, char** argv)
     bool whole = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--from" || a == "--out") && i + 1 < argc)
+        if (a == "--from" || a == "--out") {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "make-texture: %s needs a file name\n%s", a.c_str(), Usage);
+                return 2;
+            }
             (a == "--from" ? from : out) = argv[++i];
-        else if (a == "--whole")
+        } else if (a == "--whole")
             whole = true;
         else if (a == "--help" || a == "-h") {
             std::fputs(Usage, stdout);

@@ -55,11 +55,11 @@ public:
     };
     std::vector<Call> calls;
     size_t count(const std::string& op, const std::string& path) const;
-    std::vector<std::string> spawned;
+    std::vector<std::string> spawned;   // file and arguments of every spawn, space-joined
     // Handlers the run-time installed for signals other than SIGCHLD: kept here, not given
     // to the host process, so a test can deliver a signal by calling the handler.
     std::map<int, sighandler_t> handlers;
-    std::vector<int> raised;   // signals the run-time sent to itself   // file and arguments of every spawn, space-joined
+    std::vector<int> raised;   // signals the run-time sent to itself
 
 private:
     struct Descriptor {
