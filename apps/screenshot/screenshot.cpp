@@ -57,8 +57,8 @@ Surface displayed(const rt::SimFramebuffer& fb)
 {
     Surface s;
     s.pixels = fb.shown();
-    s.width = fb.var().xres;
-    s.height = fb.var().yres;
+    s.width = fb.displayWidth();
+    s.height = fb.displayHeight();
     s.stride = fb.fix().line_length;
     s.bitsPerPixel = fb.var().bits_per_pixel;
     for (int i = 0; i < 256; ++i)

@@ -37,7 +37,8 @@ const char* const Usage =
     "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
     "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
     "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
-    "  as the kernel's DRM framebuffer emulation does, and the run-time emulates the\n"
+    "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
+    "  reported as taken, the screen unchanged), and the run-time emulates the\n"
     "  program's mode on them.\n"
     "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
     "  same at the start of every frame.\n"
@@ -55,8 +56,8 @@ struct DeviceRow {
 
 const DeviceRow Devices[] = {
     {"legacy", Device::Legacy, {}},
-    {"drm16", Device::Drm16, {.width = 1920, .height = 1080, .bpp = 16, .drm = true}},
-    {"drm32", Device::Drm32, {.width = 1920, .height = 1080, .bpp = 32, .drm = true}},
+    {"drm16", Device::Drm16, {.width = 1920, .height = 1080, .bpp = 16, .drm = true, .drmRaisesDepth = true}},
+    {"drm32", Device::Drm32, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true}},
 };
 
 const DeviceRow& deviceRow(Device d)

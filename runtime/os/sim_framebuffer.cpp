@@ -159,20 +159,34 @@ int SimFramebuffer::putVarDrm(fb_var_screeninfo* arg)
 {
     fb_var_screeninfo v;
     std::memcpy(&v, arg, sizeof v);
+    const uint32_t bpp = var_.bits_per_pixel;   // the boot mode's, for good
+    const uint32_t fbWidth = config_.width;
+    const uint32_t fbHeight = uint32_t(memory_.size() / fix_.line_length);
     const bool noFormat = v.red.length == 0 && v.green.length == 0 && v.blue.length == 0 && v.red.offset == 0 &&
-                          v.green.offset == 0 && v.blue.offset == 0;
+                          v.green.offset == 0 && v.blue.offset == 0 && v.transp.length == 0 &&
+                          v.transp.offset == 0;
+    if (config_.drmRaisesDepth ? v.bits_per_pixel > bpp : v.bits_per_pixel != bpp && !noFormat)
+        return fail(EINVAL);
+    if (v.xres > fbWidth || v.yres > fbHeight || v.xres_virtual > fbWidth || v.yres_virtual > fbHeight)
+        return fail(EINVAL);
+    v.bits_per_pixel = bpp;   // "use the current format"
     if (noFormat)
-        v.bits_per_pixel = var_.bits_per_pixel;   // "use the current format"
-    if (v.bits_per_pixel != var_.bits_per_pixel)
+        setFormat(v);
+    const auto same = [](const fb_bitfield& a, const fb_bitfield& b) {
+        return a.offset == b.offset && a.length == b.length && a.msb_right == b.msb_right;
+    };
+    if (!same(v.red, var_.red) || !same(v.green, var_.green) || !same(v.blue, var_.blue) ||
+        !same(v.transp, var_.transp))
         return fail(EINVAL);
-    if (v.xres > var_.xres || v.yres > var_.yres || v.xres_virtual > var_.xres_virtual ||
-        v.yres_virtual > var_.yres_virtual)
+    // The virtual size is the whole buffer, whatever was asked.
+    v.xres_virtual = fbWidth;
+    v.yres_virtual = fbHeight;
+    if (v.xres == 0 || v.yres == 0 || v.xoffset > fbWidth - v.xres || v.yoffset > fbHeight - v.yres)
         return fail(EINVAL);
-    if (v.xoffset > var_.xres_virtual - var_.xres || v.yoffset > var_.yres_virtual - var_.yres)
-        return fail(EINVAL);
-    // Accepted, but the mode stays: only the offsets take effect.
-    var_.xoffset = v.xoffset;
-    var_.yoffset = v.yoffset;
+    // Accepted: the information is the request's, but the screen keeps showing the whole
+    // boot mode from the offsets.
+    v.activate = 0;
+    var_ = v;
     std::memcpy(arg, &var_, sizeof var_);
     return 0;
 }

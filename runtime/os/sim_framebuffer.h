@@ -28,13 +28,16 @@ public:
         bool fixedDepth = false;      // refuse depth changes, as DRM framebuffer emulation does
         std::set<unsigned long> failing = {};   // requests that fail with EIO (a broken device)
         bool refuseMmap = false;      // mmap fails with ENODEV
-        // The kernel's DRM framebuffer emulation: the size and depth chosen at boot stay. A
-        // request for another depth fails with EINVAL unless its colour fields are all zero
-        // (the depth is then silently raised back); a smaller size "succeeds" and changes
-        // nothing; the virtual height is the visible one times overalloc percent; the
-        // colour map of a true-colour mode has 16 entries.
+        // The kernel's DRM framebuffer emulation: the screen keeps the size and depth chosen
+        // at boot. A request for another depth fails with EINVAL unless its colour fields are
+        // all zero (the depth is then silently raised back); a request that fits "succeeds":
+        // the variable information reports its size while the screen is unchanged. The
+        // virtual height is the visible one times overalloc percent; the colour map of a
+        // true-colour mode has 16 entries.
         bool drm = false;
         uint32_t overalloc = 100;     // drm_kms_helper.drm_fbdev_overalloc
+        bool drmRaisesDepth = false;  // newer kernels: any lower depth is raised back, with
+                                      // colour fields that are zero or the device's own
     };
 
     SimFramebuffer();
@@ -48,6 +51,10 @@ public:
     uint8_t* memory() { return memory_.data(); }
     size_t memorySize() const { return memory_.size(); }
     uint32_t bytesPerPixel() const { return (var_.bits_per_pixel + 7) / 8; }
+    // The size of the picture the display shows: DRM keeps its boot mode whatever the
+    // variable information says.
+    uint32_t displayWidth() const { return config_.drm ? config_.width : var_.xres; }
+    uint32_t displayHeight() const { return config_.drm ? config_.height : var_.yres; }
     // The first byte of the picture the display shows (the panned-to page).
     const uint8_t* shown() const;
 

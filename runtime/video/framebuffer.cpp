@@ -80,6 +80,7 @@ void setfbp()
     (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &dseg.vinfo);
     (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
     dseg.startvinfo = dseg.vinfo;
+    dseg.startline = dseg.finfo.line_length;
 
     const fb_var_screeninfo& v = dseg.vinfo;
     dseg.scrwidth = dseg.scrwidth0 = static_cast<int32_t>(v.xres);
@@ -140,10 +141,12 @@ void intr84(int32_t width, int32_t height, int32_t depth)
     v.yres = static_cast<uint32_t>(height);
     v.yres_virtual = static_cast<uint32_t>(wmul(2, height));
     v.bits_per_pixel = bits;
-    if (os().ioctl(dseg.fbfd, lx::FBIOPUT_VSCREENINFO, &v) < 0)
+    const bool accepted = os().ioctl(dseg.fbfd, lx::FBIOPUT_VSCREENINFO, &v) >= 0;
+    if (!accepted)
         say("Error setting variable information.");
     // What the device really holds now: a device that keeps its own mode (DRM framebuffer
-    // emulation) may refuse the request or accept it and change nothing.
+    // emulation) may refuse the request, or accept it, raise the depth back and report the
+    // requested size while its screen goes on showing the mode it had.
     (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
 
     dseg.pan = PanRecord{width, height, width, height, 0, 0, code, 0};
@@ -156,25 +159,35 @@ void intr84(int32_t width, int32_t height, int32_t depth)
     const bool holds = v.xres == static_cast<uint32_t>(width) && v.yres == static_cast<uint32_t>(height) &&
                        v.bits_per_pixel == bits && v.yres_virtual / 2 >= v.yres &&
                        (line == 0 || uint64_t{line} == uint64_t{v.xres} * bytes);
+    // The device really switched when it took the size and depth and laid its lines out
+    // anew; otherwise its screen still shows the start-up mode.
+    const bool switched = accepted && v.xres == static_cast<uint32_t>(width) &&
+                          v.yres == static_cast<uint32_t>(height) && v.bits_per_pixel == bits &&
+                          line != dseg.startline;
     const bool startGeometry = width == dseg.scrwidth0 && height == dseg.scrheight0 &&
                                static_cast<int32_t>(bits) == dseg.scrdepth0;
     if (holds) {
         if (!mapScreen(uint64_t{v.xres} * v.yres * 2 * bytes))
             say("Failed to mmap.");
         dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
-    } else if (startGeometry) {
-        // Back to the console's own mode on a device that cannot give it two pages: the
-        // device gets exactly the information start-up found, shown from offset 0.
-        fb_var_screeninfo home = dseg.startvinfo;
-        home.xoffset = home.yoffset = 0;
-        (void)os().ioctl(dseg.fbfd, lx::FBIOPUT_VSCREENINFO, &home);
-        (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
-        (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
-        if (!mapScreen(uint64_t{v.xres} * v.yres * (v.bits_per_pixel / 8)))
+    } else {
+        if ((startGeometry || !switched) && dseg.startvinfo.xres != 0) {
+            // The device gets exactly the information start-up found, shown from offset 0,
+            // so that its records describe what its screen shows.
+            fb_var_screeninfo home = dseg.startvinfo;
+            home.xoffset = home.yoffset = 0;
+            (void)os().ioctl(dseg.fbfd, lx::FBIOPUT_VSCREENINFO, &home);
+            (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
+            (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
+        }
+        if (startGeometry) {
+            // Back to the console's own mode on a device that cannot give it two pages.
+            if (!mapScreen(uint64_t{v.xres} * v.yres * (v.bits_per_pixel / 8)))
+                say("Failed to mmap.");
+            dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
+        } else if (!startemulation(width, height, code)) {
             say("Failed to mmap.");
-        dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
-    } else if (!startemulation(width, height, code)) {
-        say("Failed to mmap.");
+        }
     }
 
     if (oldmap)

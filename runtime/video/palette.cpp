@@ -51,6 +51,11 @@ constexpr Levels buildLevels()
 
 constexpr Levels levels = buildLevels();
 
+// While an emulated mode is shown on a true-colour device, the palette lives in the
+// conversion alone: that device's colour map holds the console's text colours, which must
+// come back unchanged at the end.
+bool deviceTakesPalette() { return !dseg.emulated || dseg.vinfo.bits_per_pixel == 8; }
+
 constexpr std::array<uint16_t, 256> component(int c)
 {
     std::array<uint16_t, 256> t{};
@@ -77,7 +82,8 @@ void setpal(const std::array<uint16_t, 256>& comp, int lane)
 
 void loaddefpal()
 {
-    (void)os().ioctl(dseg.fbfd, lx::FBIOPUTCMAP, &palstruc);   // its result is not looked at
+    if (deviceTakesPalette())
+        (void)os().ioctl(dseg.fbfd, lx::FBIOPUTCMAP, &palstruc);   // its result is not looked at
     setpal(palblu, 0);
     setpal(palgrn, 1);
     setpal(palred, 2);
@@ -98,7 +104,8 @@ void intr90(int32_t index, int32_t red, int32_t green, int32_t blue)
     dseg.regstruc = fb_cmap{n, 1, &dseg.redval, &dseg.grnval, &dseg.bluval, nullptr};
     dseg.palette[n] = (dseg.palette[n] & 0xFF000000u) | (r << 16) | (g << 8) | b;
     // Before the first mode switch palfbfd is -1 and the write fails without effect.
-    (void)os().ioctl(dseg.palfbfd, lx::FBIOPUTCMAP, &dseg.regstruc);
+    if (deviceTakesPalette())
+        (void)os().ioctl(dseg.palfbfd, lx::FBIOPUTCMAP, &dseg.regstruc);
     emupalettechanged();
 }
 

@@ -45,6 +45,7 @@ struct VideoState : ScreenRecord {
     PanRecord pan;
     size_t fbbytes = 0;           // length of the mapping at framebuf; drawing stays inside it
     fb_var_screeninfo startvinfo{};   // the device as start-up found it, put back by mode 3
+    uint32_t startline = 0;       // its line length at start-up
     int32_t emulated = 0;         // nonzero while framebuf is an off-screen surface (emulation.h)
 
     // Palette: the shadow of the display's colour map as 0x00RRGGBB, and the single-entry

@@ -84,7 +84,7 @@ protected:
     void expectPresented(int page, int scale)
     {
         const int w = dseg.scrwidth, h = dseg.scrheight;
-        const int dw = int(fb->var().xres), dh = int(fb->var().yres);
+        const int dw = int(fb->displayWidth()), dh = int(fb->displayHeight());
         const int left = (dw - w * scale) / 2, top = (dh - h * scale) / 2;
         int wrong = 0;
         for (int y = 0; y < dh && wrong < 5; ++y)
@@ -113,15 +113,18 @@ protected:
     }
 };
 
+// Older kernels refuse the 8-bit request; newer ones raise the depth back and report the
+// requested size while the screen keeps its boot mode. Both end in the same picture.
 TEST_F(Emulated, DrmDevicesShowMode101CentredAtScale2)
 {
+    for (bool raises : {false, true})
     for (uint32_t bpp : {16u, 32u}) {
-        SCOPED_TRACE(bpp);
+        SCOPED_TRACE(testing::Message() << bpp << (raises ? " raises the depth" : " refuses the depth"));
         resetDseg();
         term().output.clear();
-        boot({.width = 1920, .height = 1080, .bpp = bpp, .drm = true});
+        boot({.width = 1920, .height = 1080, .bpp = bpp, .drm = true, .drmRaisesDepth = raises});
         intr45(0x101);
-        EXPECT_NE(screenText().find("Error setting variable information.\n"), std::string::npos);
+        EXPECT_EQ(screenText().find("Error setting variable information.\n") != std::string::npos, !raises);
         EXPECT_EQ(dseg.scrwidth, 640);
         EXPECT_EQ(dseg.scrheight2, 960);
         EXPECT_EQ(dseg.scrdepth, 8);
@@ -145,15 +148,18 @@ TEST_F(Emulated, TrueColourModesConvertToTheDeviceFormat)
         uint32_t bpp;
         int32_t mode;
     };
+    for (bool raises : {false, true})
     for (Case c : {Case{16, 0x110}, Case{32, 0x110}, Case{16, 0x112}, Case{32, 0x112}}) {
-        SCOPED_TRACE(testing::Message() << c.bpp << " " << std::hex << c.mode);
+        SCOPED_TRACE(testing::Message() << c.bpp << " " << std::hex << c.mode << (raises ? " raises" : ""));
         resetDseg();
         term().output.clear();
-        boot({.width = 1920, .height = 1080, .bpp = c.bpp, .drm = true});
+        boot({.width = 1920, .height = 1080, .bpp = c.bpp, .drm = true, .drmRaisesDepth = raises});
         intr45(c.mode);
-        // A put of the device's own depth at a smaller size "succeeds" and changes nothing.
-        const bool sameDepth = (dseg.scrdepth == 16 ? 16u : 32u) == c.bpp;
-        EXPECT_EQ(screenText().find("Error setting variable information.") == std::string::npos, sameDepth);
+        // A put that fits "succeeds" and changes nothing on the screen.
+        const uint32_t asked = dseg.scrdepth == 16 ? 16u : 32u;
+        const bool refused = raises ? asked > c.bpp : asked != c.bpp;
+        EXPECT_EQ(screenText().find("Error setting variable information.") != std::string::npos, refused);
+        EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
         ASSERT_NE(dseg.emulated, 0);
         intr43(0, 10);
         intr42(639, 10, 0xF800);
@@ -266,32 +272,53 @@ TEST_F(Emulated, OverAllocationDecidesWhetherTheBootModeHasTwoPages)
     EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
 }
 
-TEST_F(Emulated, TheSixteenEntryColourMapRefusesTheDefaultPalette)
+// The colour map of a true-colour device holds the console's text colours: the emulated
+// palette never reaches it, and the picture still shows the program's colours.
+TEST_F(Emulated, TheConsolesColourMapIsLeftAlone)
 {
-    boot({.width = 1920, .height = 1080, .bpp = 16, .drm = true});
+    boot({.width = 1920, .height = 1080, .bpp = 16, .drm = true, .drmRaisesDepth = true});
+    const auto red = fb->red, green = fb->green, blue = fb->blue;
     intr45(0x101);
-    size_t refused = 0;
-    for (const auto& c : sim().calls)
-        if (c.op == "ioctl" && c.request == lx::FBIOPUTCMAP && c.result == -1)
-            ++refused;
-    EXPECT_EQ(refused, 1u);
-    EXPECT_EQ(fb->cmapWrites, 0);
     EXPECT_EQ(intr80(7), 0xA8A8A8);
+    for (int i = 0; i < 16; ++i)
+        intr90(i, 255, i, 0);
+    EXPECT_EQ(intr80(3), 0xFF0300);
+    intr41(0, 0, 3);
+    intr98();
+    EXPECT_EQ(shownPixel(320, 60), devicePixel(0xFF0300));
+    expectPresented(0, 2);
+    intr45(3);
+    for (const auto& c : sim().calls)
+        EXPECT_FALSE(c.op == "ioctl" && c.request == lx::FBIOPUTCMAP);
+    EXPECT_EQ(fb->cmapWrites, 0);
+    EXPECT_EQ(fb->red, red);
+    EXPECT_EQ(fb->green, green);
+    EXPECT_EQ(fb->blue, blue);
 }
 
-TEST_F(Emulated, ZeroedColourFieldsHaveTheDepthRaisedBack)
+// What the kernel reports after a request that fits is the request, with its depth raised
+// back; the screen goes on showing the whole boot mode.
+TEST_F(Emulated, AFittingRequestIsReportedWhileTheScreenKeepsItsMode)
 {
-    boot({.width = 1920, .height = 1080, .bpp = 32, .drm = true});
-    fb_var_screeninfo v = fb->var();
-    v.bits_per_pixel = 8;
-    EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), -1);
-    v.red = v.green = v.blue = fb_bitfield{};
-    v.xres = 640;
-    v.yres = 480;
-    EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), 0);
-    EXPECT_EQ(v.bits_per_pixel, 32u);
-    EXPECT_EQ(v.xres, 1920u);
-    EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
+    for (bool raises : {false, true}) {
+        SCOPED_TRACE(raises);
+        boot({.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = raises});
+        fb_var_screeninfo v = fb->var();
+        v.bits_per_pixel = 8;
+        v.xres = 640;
+        v.yres = 480;
+        EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), raises ? 0 : -1);
+        v.red = v.green = v.blue = fb_bitfield{};
+        EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), 0);
+        EXPECT_EQ(v.bits_per_pixel, 32u);
+        EXPECT_EQ(v.red.offset, 16u);
+        EXPECT_EQ(fb->var().xres, 640u);
+        EXPECT_EQ(fb->var().xres_virtual, 1920u);
+        EXPECT_EQ(fb->displayWidth(), 1920u);
+        EXPECT_EQ(fb->fix().line_length, 1920u * 4);
+        v.bits_per_pixel = 64;
+        EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), -1);
+    }
 }
 
 TEST_F(Emulated, PaddedLinesOnALegacyDeviceArePresentedWithTheirLength)
@@ -305,6 +332,10 @@ TEST_F(Emulated, PaddedLinesOnALegacyDeviceArePresentedWithTheirLength)
     EXPECT_EQ(emulationstats().scale, 1);
     for (int y = 0; y < 480; ++y)
         ASSERT_EQ(0, std::memcmp(fb->shown() + size_t(y) * 704, dseg.framebuf + size_t(y) * 640, 640)) << y;
+    // An 8-bit device shows palette indices: the palette goes to its colour map.
+    intr90(5, 1, 2, 3);
+    EXPECT_EQ(fb->red[5], 0x0100);
+    EXPECT_EQ(fb->blue[5], 0x0300);
 }
 
 } // namespace

@@ -264,7 +264,10 @@ TEST_F(Framebuffer, ADeviceRefusingTheDepthKeepsItsModeAndDrawingStaysInTheMappi
 {
     boot({.fixedDepth = true});
     intr45(0x101);
-    EXPECT_EQ(fb->puts, 1);
+    // The refused request, then the start-up information put back.
+    EXPECT_EQ(fb->puts, 2);
+    EXPECT_EQ(fb->lastPut.xres, 1280u);
+    EXPECT_EQ(fb->lastPut.bits_per_pixel, 16u);
     EXPECT_EQ(fb->var().bits_per_pixel, 16u);
     EXPECT_EQ(fb->var().xres, 1280u);
     // The run-time still draws its 8-bit mode into the mapping it made.
