@@ -294,7 +294,9 @@ void presentscreen()
 {
     if (!active())
         return;
-    if (emu.presentedOnce && nowUs() - emu.lastUs < presentInterval)
+    // A clock set back (the time of day is stepped) counts as the interval gone by.
+    const int64_t since = nowUs() - emu.lastUs;
+    if (emu.presentedOnce && since >= 0 && since < presentInterval)
         return;
     present();
 }

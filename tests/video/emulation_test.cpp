@@ -196,6 +196,12 @@ TEST_F(Emulated, PagesPaletteChangesAndTheRefreshInterval)
     sim().advanceClock(presentInterval);
     EXPECT_EQ(intr99(0), 0);
     expectPresented(0, 2);
+
+    // A clock set back an hour does not hold the picture back for an hour.
+    sim().advanceClock(-3600LL * 1000000);
+    intr41(0, 0, 9);
+    EXPECT_EQ(intr33(), 0);
+    expectPresented(0, 2);
 }
 
 TEST_F(Emulated, OnlyChangedRowsAreConvertedAgain)
