@@ -156,14 +156,13 @@ void intr84(int32_t width, int32_t height, int32_t depth)
 
     const uint32_t bytes = static_cast<uint32_t>(bytesPerPixel(code));
     const uint32_t line = dseg.finfo.line_length;
-    const bool holds = v.xres == static_cast<uint32_t>(width) && v.yres == static_cast<uint32_t>(height) &&
-                       v.bits_per_pixel == bits && v.yres_virtual / 2 >= v.yres &&
+    const bool reportsMode = v.xres == static_cast<uint32_t>(width) && v.yres == static_cast<uint32_t>(height) &&
+                             v.bits_per_pixel == bits;
+    const bool holds = reportsMode && v.yres_virtual / 2 >= v.yres &&
                        (line == 0 || uint64_t{line} == uint64_t{v.xres} * bytes);
     // The device really switched when it took the size and depth and laid its lines out
     // anew; otherwise its screen still shows the start-up mode.
-    const bool switched = accepted && v.xres == static_cast<uint32_t>(width) &&
-                          v.yres == static_cast<uint32_t>(height) && v.bits_per_pixel == bits &&
-                          line != dseg.startline;
+    const bool switched = accepted && reportsMode && line != dseg.startline;
     const bool startGeometry = width == dseg.scrwidth0 && height == dseg.scrheight0 &&
                                static_cast<int32_t>(bits) == dseg.scrdepth0;
     if (holds) {
