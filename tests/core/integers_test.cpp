@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 #include "runtime/core/dseg.h"
 #include "runtime/core/errors.h"
@@ -156,9 +159,40 @@ TEST_F(Integers, SeedSetting)
     sim().setClock(0x100000000LL * 3);   // the 32-bit clock reads 0
     ranint();
     EXPECT_EQ(dseg.seed, 4);
-    sim().setClock(0xFFFFFFFFLL);
+    sim().setClock(0xFFFFFFFELL);
     ranint();
-    EXPECT_EQ(dseg.seed, 0x7FFFFFFF);
+    EXPECT_EQ(dseg.seed, 0x7FFFFFFE);
+}
+
+// Every multiple of 2^31 - 1 is the generator's state 0, which would give 0 for ever.
+TEST_F(Integers, SeedsThatAreMultiplesOfTheModulusActLikeZero)
+{
+    auto sequence = [] {
+        std::vector<int32_t> s;
+        for (int i = 0; i < 8; ++i)
+            s.push_back(intr1(1000000));
+        return s;
+    };
+    intr79(0);
+    const std::vector<int32_t> fromZero = sequence();
+    ASSERT_NE(fromZero, std::vector<int32_t>(8, 0));
+
+    const std::function<void()> seedings[] = {
+        [] { intr79(2147483647); },
+        [] { intr79(-2147483647); },
+        [this] { sim().setClock(0x7FFFFFFFLL); ranint(); },
+        [this] { sim().setClock(0xFFFFFFFFLL); ranint(); },            // 0x7FFFFFFF after the mask
+        [this] { sim().setClock(0x100000000LL * 5 + 0xFFFFFFFBLL); ranint(); },   // bit 2 made by the OR
+    };
+    for (size_t i = 0; i < std::size(seedings); ++i) {
+        SCOPED_TRACE(testing::Message() << "seeding " << i);
+        seedings[i]();
+        EXPECT_EQ(sequence(), fromZero);
+    }
+    // The clock seeding of operation 1 with a negative range goes the same way.
+    sim().setClock(0x7FFFFFFFLL);
+    intr1(-1);
+    EXPECT_EQ(dseg.seed, nextSeed(0x40000000));
 }
 
 TEST_F(Integers, MicrosecondClockWrapsAt32Bits)
