@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "runtime/core/dseg.h"
 #include "runtime/core/errors.h"
 #include "runtime/os/os.h"
@@ -13,11 +16,12 @@ namespace {
 
 constexpr int32_t EOF_CHAR = 0x1A;
 
-// Flushes `count` waiting bytes; true when all of them were written.
-bool writeOut(int32_t count)
+// Writes the first `count` bytes of outbuf and returns how many of them went out (0 when
+// the write failed).
+int32_t writeOut(int32_t count)
 {
     ssize_t n = os().write(dseg.outfd, dseg.outbufptr(), static_cast<size_t>(count));
-    return n == count;
+    return n < 0 ? 0 : static_cast<int32_t>(std::min<ssize_t>(n, count));
 }
 
 } // namespace
@@ -139,7 +143,7 @@ void chout3(int32_t c)
         if (dseg.outinx >= dseg.outbufsiz) {
             int32_t count = dseg.outinx;
             dseg.outinx = 0;   // a failed write loses the block all the same
-            if (!writeOut(count))
+            if (writeOut(count) != count)
                 error(ErrIo);
         }
         return;
@@ -153,11 +157,14 @@ void close3()
 {
     if (dseg.outbufflg != 'O' || dseg.outinx <= 0)
         return;
-    if (!writeOut(dseg.outinx)) {
-        error(ErrIo);   // the bytes stay waiting
-        return;
-    }
-    dseg.outinx = 0;
+    int32_t written = writeOut(dseg.outinx);
+    // Only the bytes not yet written stay waiting, so that closing again completes the file
+    // without sending any byte twice.
+    int32_t left = dseg.outinx - written;
+    std::memmove(dseg.outbufptr(), dseg.outbufptr() + written, static_cast<size_t>(left));
+    dseg.outinx = left;
+    if (left > 0)
+        error(ErrIo);
 }
 
 } // namespace rt

@@ -293,7 +293,9 @@ TEST_F(FilesTest, ShortAndFailedWrites)
     EXPECT_EQ(intr22(), ErrIo);
     EXPECT_EQ(dseg.outinx, 0);
 
-    // A short flush on close keeps the bytes waiting.
+    // A flush on close that writes nothing keeps every byte waiting.
+    writeFile("in", "");
+    intr24(intr29(bytes("in"), 0), 'O');   // open for reading only: every write fails
     for (int i = 0; i < 20; ++i)
         chout3('b');
     close3();
@@ -310,6 +312,33 @@ TEST_F(FilesTest, ShortAndFailedWrites)
 
     dseg.traps = ~0u;
     EXPECT_THROW(chout3('c'), AppUnwind);
+}
+
+TEST_F(FilesTest, ClosingAgainAfterAShortWriteSendsEachByteOnce)
+{
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+    for (bool trapped : {false, true}) {
+        SCOPED_TRACE(trapped ? "trap on" : "trap off");
+        auto dev = std::make_shared<ShortWriter>(10);
+        sim().addDevice("/dev/short", dev);
+        openOutput("/dev/short", 'O');
+        for (char c : text)
+            chout3(c);
+        dseg.traps = trapped ? ~0u : 0u;
+        const int32_t waiting[] = {15, 5, 0};   // after each short write
+        for (int32_t left : waiting) {
+            if (trapped && left > 0)
+                EXPECT_THROW(close3(), AppUnwind);
+            else
+                close3();
+            EXPECT_EQ(intr22(), left > 0 ? ErrIo : 0);
+            EXPECT_EQ(dseg.outinx, left);
+            EXPECT_EQ(dev->got, text.substr(0, text.size() - static_cast<size_t>(left)));
+        }
+        close3();   // nothing waits any more
+        EXPECT_EQ(dev->got, text);
+        EXPECT_EQ(intr22(), 0);
+    }
 }
 
 } // namespace
