@@ -89,11 +89,44 @@ int32_t deliverLine()
     return c;
 }
 
-// A byte below 0x20 was echoed in two columns, so its erasure is doubled.
-void eraseEcho(bool twoColumns)
+constexpr int32_t TAB = 0x09;
+constexpr int32_t TAB_WIDTH = 8;
+
+// A control byte other than the line's terminators and the tab echoes as a caret and a letter.
+bool echoedAsCaret(int32_t c) { return c < 0x20 && c != 0x0D && c != 0x0A && c != EOF_CHAR && c != TAB; }
+
+// Columns that the echo of a line byte takes when it starts at `column`. A tab echoes as
+// spaces up to the next tab stop, so that its erasure takes back exactly what it wrote,
+// whatever the terminal's own idea of its tab stops.
+int32_t echoWidth(int32_t c, int32_t column)
 {
-    const char* rub = twoColumns ? "\b\b  \b\b" : "\b \b";
-    text(rub);
+    if (c == TAB)
+        return TAB_WIDTH - column % TAB_WIDTH;
+    return echoedAsCaret(c) ? 2 : 1;
+}
+
+// The column after the echo of the first `n` bytes of the line; only its place between two
+// tab stops matters.
+int32_t echoColumn(int32_t start, int32_t n)
+{
+    int32_t column = start;
+    for (int32_t i = 0; i < n; ++i)
+        column += echoWidth(dseg.kbbuf[i], column);
+    return column;
+}
+
+void repeat(char c, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        putcharnow(c);
+}
+
+// Takes back an echo of `columns` columns: back over it, spaces over it, back again.
+void eraseEcho(int32_t columns)
+{
+    repeat('\b', columns);
+    repeat(' ', columns);
+    repeat('\b', columns);
 }
 
 } // namespace
@@ -178,6 +211,8 @@ int32_t chin0()
 {
     if (dseg.kbinx < dseg.kbbufsiz)
         return deliverLine();
+    // Where the line starts between two tab stops, as the console writer's pen has it.
+    const int32_t start = (dseg.penx >> 3) & (TAB_WIDTH - 1);
     int32_t n = 0;
     for (;;) {
         int32_t c = chin1();
@@ -191,16 +226,19 @@ int32_t chin0()
         if (c == BS) {
             if (n > 0) {
                 --n;
-                eraseEcho(dseg.kbbuf[n] < 0x20);
+                eraseEcho(echoWidth(dseg.kbbuf[n], echoColumn(start, n)));
             }
             continue;
         }
         dseg.kbbuf[n] = static_cast<uint8_t>(c);   // n <= 127: slot 127 takes every byte past the limit
-        bool caret = c < 0x20 && c != 0x0D && c != 0x0A && c != EOF_CHAR && c != 0x09;
+        bool caret = echoedAsCaret(c);
         if (caret)
             putcharnow('^');
         if (n < LINE_MAX) {
-            putcharnow(caret ? c + 0x40 : c);
+            if (c == TAB)
+                repeat(' ', echoWidth(c, echoColumn(start, n)));
+            else
+                putcharnow(caret ? c + 0x40 : c);
             ++n;
         }
         if (c == 0x0D || c == EOF_CHAR) {

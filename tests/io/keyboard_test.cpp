@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -70,7 +71,8 @@ TEST_F(KeyboardTest, LineEchoOfControlBytesAndTheirErasure)
         {{"\x01", "\r"}, {0x01, 0x0D}, "^A\r\r\n"},
         {{"\x01", "\x7f", "x", "\r"}, {'x', 0x0D}, "^A\b\b  \b\bx\r\r\n"},
         {{"\x7f", "a", "\n"}, {'a', 0x0A}, "a\r\n"},          // back space on an empty line is ignored
-        {{"\t", "\r"}, {0x09, 0x0D}, "\t\r\r\n"},
+        {{"\t", "\r"}, {0x09, 0x0D}, "        \r\r\n"},              // a tab echoes as spaces to the next stop
+        {{"a", "\t", "\x7f", "\r"}, {'a', 0x0D}, "a       \b\b\b\b\b\b\b       \b\b\b\b\b\b\b\r\r\n"},
         {{"\xe9", "\r"}, {0xE9, 0x0D}, "\xe9\r\r\n"},
         {{"\x1b[A", "a", "\r"}, {'a', 0x0D}, "a\r\r\n"},     // a cursor key and its scan code are dropped
         {{"\x1b[24~", "a", "\r"}, {'a', 0x0D}, "a\r\r\n"},   // an unknown sequence loses no key
@@ -82,6 +84,59 @@ TEST_F(KeyboardTest, LineEchoOfControlBytesAndTheirErasure)
         typeInBursts(k.keys);
         EXPECT_EQ(readChin0(k.line.size()), k.line) << k.echo;
         EXPECT_EQ(term().takeOutput(), k.echo);
+    }
+}
+
+// The cursor column on a terminal with a tab stop every 8 columns after it shows `out`.
+int32_t cursorColumn(int32_t column, const std::string& out)
+{
+    for (char c : out) {
+        if (c == '\b')
+            column = std::max(column - 1, 0);
+        else if (c == '\t')
+            column = (column / 8 + 1) * 8;
+        else if (c == '\r')
+            column = 0;
+        else
+            ++column;
+    }
+    return column;
+}
+
+TEST_F(KeyboardTest, ErasingATabPutsTheCursorWhereTheTabBegan)
+{
+    const std::string bs = "\x7f";
+    struct Case {
+        int32_t start;   // the console writer's column when the line begins
+        std::vector<std::string> keys;
+        int32_t column;   // where the cursor must be after the keys
+    };
+    const Case cases[] = {
+        {0, {"\t"}, 8},   // the echo reaches the stop a real tab would
+        {5, {"\t"}, 8},
+        {5, {"a", "b", "c", "\t"}, 16},
+        {0, {"\t", bs}, 0},
+        {0, {"a", "b", "\t", bs}, 2},
+        {5, {"\t", bs}, 5},
+        {13, {"\t", bs}, 13},
+        {0, {"\x01", "\t", bs}, 2},   // after a caret pair
+        {0, {"a", "\t", "\t", bs, bs}, 1},
+        {3, {"\t", "x", bs, bs}, 3},
+        {0, {"a", "b", "c", "d", "e", "f", "g", "h", "\t", bs}, 8},   // a tab on a stop is a whole stop
+        {6, {"a", "\t", "\x01", bs, bs}, 7},
+        {2, {"\t", "\t", bs, "y", bs, bs}, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "from column " << k.start << ", key " << k.keys.size());
+        openi0();
+        dseg.penx = k.start * 8;
+        std::vector<std::string> keys = k.keys;
+        keys.push_back("\n");
+        typeInBursts(keys);
+        (void)chin0();
+        std::string out = term().takeOutput();
+        ASSERT_EQ(out.substr(out.size() - 2), "\r\n");   // the line feed's own echo
+        EXPECT_EQ(cursorColumn(k.start, out.substr(0, out.size() - 2)), k.column);
     }
 }
 
