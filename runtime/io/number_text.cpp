@@ -1,5 +1,6 @@
 #include "runtime/io/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/core/dseg.h"
@@ -86,7 +87,9 @@ private:
 // exponent of the exponent and engineering layouts; rounding may raise it.
 void fixpt(double v, bool negative, int32_t width, Layout layout, int32_t& e)
 {
-    const int32_t f2 = dseg.form2;
+    // A negative count of digits after the point rounds the fixed layout to tens, hundreds
+    // and so on. A mantissa keeps its leading digit, so the other layouts take it as 0.
+    const int32_t f2 = layout == Layout::Fixed ? dseg.form2 : std::max(dseg.form2, 0);
     bool small = v < f1_0;
     int32_t d = 0;
     if (v != f0_0) {
@@ -119,6 +122,15 @@ void fixpt(double v, bool negative, int32_t width, Layout layout, int32_t& e)
             }
         }
     }
+    int32_t whole = d;   // integer digits above the place rounded to
+    if (f2 < 0) {
+        whole = wadd(d, f2);
+        if (whole <= 0) {   // rounded away entirely: written as a zero
+            v = f0_0;
+            d = whole = 0;
+            small = true;
+        }
+    }
     int32_t fill = wsub(wsub(wsub(width, d), small ? 1 : 0), negative ? 1 : 0);
     for (; fill > 0; --fill)
         fchout(' ');
@@ -127,7 +139,9 @@ void fixpt(double v, bool negative, int32_t width, Layout layout, int32_t& e)
     if (small)
         fchout('0');
     Digits digits(v);
-    digits.write(d);
+    digits.write(whole);
+    for (int32_t i = whole; i < d; ++i)
+        fchout('0');
     if (f2 > 0) {
         fchout('.');
         digits.write(f2);

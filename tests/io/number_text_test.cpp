@@ -190,6 +190,50 @@ TEST_F(NumberTextTest, RealOutput)
     }
 }
 
+// A negative count of digits after the point rounds the fixed layout to tens (-1), hundreds
+// (-2) and so on; the exponent and engineering layouts take it as 0.
+TEST_F(NumberTextTest, NegativeDigitCountsRoundToTensHundredsAndSoOn)
+{
+    struct Case {
+        int32_t f1, f2;
+        double x;
+        const char* want;
+    };
+    const Case cases[] = {
+        {5, -1, 3.0, "    0"},
+        {5, -1, 12.0, "   10"},
+        {5, -1, 17.0, "   20"},
+        {5, -1, 7.0, "   10"},   // rounding makes a new leading digit
+        {5, -1, 96.0, "  100"},
+        {5, -1, 25.0, "   20"},   // a tie goes the way 2.5 goes with no digits after the point
+        {5, -1, 0.4, "    0"},
+        {5, -1, 0.0, "    0"},
+        {5, -1, -12.0, "  -10"},
+        {5, -1, -3.0, "   -0"},   // the sign stays, as for -0.4 with no digits after the point
+        {5, 0, -0.4, "   -0"},
+        {5, -1, 1234.5, " 1230"},
+        {5, -2, 1260.0, " 1300"},
+        {5, -2, 49.0, "    0"},
+        {5, -2, 51.0, "  100"},
+        {5, -3, 499.0, "    0"},
+        {5, -3, 501.0, " 1000"},
+        {5, -3, 3.0, "    0"},   // far below the place rounded to
+        {2, -4, 123456789.0, "123460000"},
+        {20, -2, 123456789012345678.0, "  123456789012346000"},
+        {5, INT32_MIN, 3.0, "    0"},
+        {0, -1, 3.0, " 3E+000"},
+        {0, -2, 12345.678, " 1E+004"},
+        {0, -1, 9.6, " 1E+001"},
+        {-1, -1, 12345.678, "  12E+003"},
+        {-1, -3, 999.9, "   1E+003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f1 << "," << c.f2 << " " << c.x);
+        intr52(c.f1, c.f2);
+        EXPECT_EQ(output([&] { intr48(8, c.x); }), c.want);
+    }
+}
+
 TEST_F(NumberTextTest, RealFormatStartsAt5And5)
 {
     EXPECT_EQ(dseg.form1, 5);
