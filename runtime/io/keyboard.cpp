@@ -95,9 +95,8 @@ constexpr int32_t TAB_WIDTH = 8;
 // A control byte other than the line's terminators and the tab echoes as a caret and a letter.
 bool echoedAsCaret(int32_t c) { return c < 0x20 && c != 0x0D && c != 0x0A && c != EOF_CHAR && c != TAB; }
 
-// Columns that the echo of a line byte takes when it starts at `column`. A tab echoes as
-// spaces up to the next tab stop, so that its erasure takes back exactly what it wrote,
-// whatever the terminal's own idea of its tab stops.
+// Columns that the echo of a line byte takes when it starts at `column`. A tab moves the
+// cursor to the next tab stop, one every 8 columns.
 int32_t echoWidth(int32_t c, int32_t column)
 {
     if (c == TAB)
@@ -121,10 +120,13 @@ void repeat(char c, int32_t count)
         putcharnow(c);
 }
 
-// Takes back an echo of `columns` columns: back over it, spaces over it, back again.
-void eraseEcho(int32_t columns)
+// Takes back the echo of `c`, `columns` columns wide: back over it, spaces over it, back
+// again. A tab wrote nothing, so the cursor only goes back over what it skipped.
+void eraseEcho(int32_t c, int32_t columns)
 {
     repeat('\b', columns);
+    if (c == TAB)
+        return;
     repeat(' ', columns);
     repeat('\b', columns);
 }
@@ -226,7 +228,7 @@ int32_t chin0()
         if (c == BS) {
             if (n > 0) {
                 --n;
-                eraseEcho(echoWidth(dseg.kbbuf[n], echoColumn(start, n)));
+                eraseEcho(dseg.kbbuf[n], echoWidth(dseg.kbbuf[n], echoColumn(start, n)));
             }
             continue;
         }
@@ -235,10 +237,7 @@ int32_t chin0()
         if (caret)
             putcharnow('^');
         if (n < LINE_MAX) {
-            if (c == TAB)
-                repeat(' ', echoWidth(c, echoColumn(start, n)));
-            else
-                putcharnow(caret ? c + 0x40 : c);
+            putcharnow(caret ? c + 0x40 : c);
             ++n;
         }
         if (c == 0x0D || c == EOF_CHAR) {

@@ -71,8 +71,8 @@ TEST_F(KeyboardTest, LineEchoOfControlBytesAndTheirErasure)
         {{"\x01", "\r"}, {0x01, 0x0D}, "^A\r\r\n"},
         {{"\x01", "\x7f", "x", "\r"}, {'x', 0x0D}, "^A\b\b  \b\bx\r\r\n"},
         {{"\x7f", "a", "\n"}, {'a', 0x0A}, "a\r\n"},          // back space on an empty line is ignored
-        {{"\t", "\r"}, {0x09, 0x0D}, "        \r\r\n"},              // a tab echoes as spaces to the next stop
-        {{"a", "\t", "\x7f", "\r"}, {'a', 0x0D}, "a       \b\b\b\b\b\b\b       \b\b\b\b\b\b\b\r\r\n"},
+        {{"\t", "\r"}, {0x09, 0x0D}, "\t\r\r\n"},
+        {{"a", "\t", "\x7f", "\r"}, {'a', 0x0D}, "a\t\b\b\b\b\b\b\b\r\r\n"},
         {{"\xe9", "\r"}, {0xE9, 0x0D}, "\xe9\r\r\n"},
         {{"\x1b[A", "a", "\r"}, {'a', 0x0D}, "a\r\r\n"},     // a cursor key and its scan code are dropped
         {{"\x1b[24~", "a", "\r"}, {'a', 0x0D}, "a\r\r\n"},   // an unknown sequence loses no key
@@ -112,7 +112,7 @@ TEST_F(KeyboardTest, ErasingATabPutsTheCursorWhereTheTabBegan)
         int32_t column;   // where the cursor must be after the keys
     };
     const Case cases[] = {
-        {0, {"\t"}, 8},   // the echo reaches the stop a real tab would
+        {0, {"\t"}, 8},
         {5, {"\t"}, 8},
         {5, {"a", "b", "c", "\t"}, 16},
         {0, {"\t", bs}, 0},
