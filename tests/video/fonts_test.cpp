@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,11 +82,77 @@ TEST(BuiltinFonts, CodePageShapes)
         const std::pair<int, int> doubles[] = {{0xBA, 0xB3}, {0xCD, 0xC4}, {0xCE, 0xC5}, {0xC9, 0xDA}, {0xBC, 0xD9}};
         for (auto [d, s] : doubles)
             EXPECT_NE(glyph(f, d), glyph(f, s)) << std::hex << d;
+    }
+}
 
-        // Every printable glyph is its own.
-        std::set<std::vector<uint8_t>> seen;
-        for (int g = 33; g < 127; ++g)
-            EXPECT_TRUE(seen.insert(glyph(f, g)).second) << "glyph " << g << " repeats another";
+// Code page 437 has no two equal printable glyphs: a repeat is another character's picture
+// put under the wrong code.
+TEST(BuiltinFonts, EveryGlyphIsItsOwn)
+{
+    for (const FontCase& f : fonts) {
+        SCOPED_TRACE(f.name);
+        std::map<std::vector<uint8_t>, int> seen;
+        for (int g = 1; g < 255; ++g) {
+            if (g == 32)
+                continue;
+            auto [it, fresh] = seen.emplace(glyph(f, g), g);
+            EXPECT_TRUE(fresh) << std::hex << "glyph 0x" << g << " repeats glyph 0x" << it->second;
+        }
+    }
+}
+
+// Rows of '#' (ink) and '.' as the glyph is seen, top row first.
+std::vector<uint8_t> picture(std::initializer_list<const char*> rows)
+{
+    std::vector<uint8_t> bytes;
+    for (const char* row : rows) {
+        uint8_t b = 0;
+        for (int i = 0; i < 8; ++i)
+            b = uint8_t(b << 1 | (row[i] == '#'));
+        bytes.push_back(b);
+    }
+    return bytes;
+}
+
+std::string drawn(const std::vector<uint8_t>& rows)
+{
+    std::string s;
+    for (uint8_t b : rows) {
+        for (int i = 7; i >= 0; --i)
+            s += (b >> i & 1) ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+// Greek and maths glyphs checked by eye, where the source fonts' tables once gave other
+// characters' pictures (ß for alpha, a box piece for sigma, the triple bar for pi, the
+// copyright sign for superscript n).
+TEST(BuiltinFonts, HandCheckedGlyphs)
+{
+    struct Case {
+        const FontCase& font;
+        int code;
+        std::vector<uint8_t> rows;
+    };
+    const FontCase &f16 = fonts[0], &f8 = fonts[1], &f14 = fonts[2];
+    const Case cases[] = {
+        {f8, 0xE0, picture({"........", "........", ".###.##.", "##.###..", "##..##..", "##.###..", ".###.##.", "........"})},
+        {f8, 0xE3, picture({"........", "........", "#######.", ".##.##..", ".##.##..", ".##.##..", ".##.##..", "........"})},
+        {f8, 0xE4, picture({"#######.", "##...##.", ".##.....", "..##....", ".##.....", "##...##.", "#######.", "........"})},
+        {f8, 0xFC, picture({"#.#.....", "##.#....", "#..#....", "#..#....", "#..#....", "........", "........", "........"})},
+        {f14, 0xFC, picture({"........", "........", "#.##....", "##.##...", "##.##...", "##.##...", "##.##...",
+                             "........", "........", "........", "........", "........", "........", "........"})},
+        {f14, 0xE4, picture({"........", "........", "........", "#######.", "##......", ".##.....", "..##....",
+                             "...##...", "..##....", ".##.....", "##......", "#######.", "........", "........"})},
+        {f16, 0xE0, picture({"........", "........", "........", "........", "........", ".###.##.", "##..##..", "##..##..",
+                             "##..##..", "##..##..", "##..##..", ".###.##.", "........", "........", "........", "........"})},
+        {f16, 0xE3, picture({"........", "........", "........", "........", "........", "#######.", ".##.##..", ".##.##..",
+                             ".##.##..", ".##.##..", ".##.##..", ".##..##.", "........", "........", "........", "........"})},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.rows.size(), size_t(c.font.height));
+        EXPECT_EQ(drawn(glyph(c.font, c.code)), drawn(c.rows)) << c.font.name << std::hex << " glyph 0x" << c.code;
     }
 }
 

@@ -31,16 +31,34 @@ EMPTY = (0x00, 0x20, 0xFF)
 # The VGA fonts hold the two pointers as the geometric triangles.
 SAME_AS = {"►": "▶", "◄": "◀"}
 
-# The 8- and 14-row VGA fonts lack five symbols. The 14-row font is the 16-row one without
-# its two bottom rows, so those glyphs are cut from the 16-row font; the 8-row ones are
-# drawn here.
+# The 8- and 14-row VGA fonts lack five symbols, ₧ ⌐ ∞ ∩ ≡. The 14-row font is the 16-row
+# one without its two bottom rows, so those glyphs are cut from the 16-row font; the 8-row
+# ones are drawn here.
+#
+# Their Unicode tables cannot be trusted everywhere either: under most of the Greek and
+# maths entries of 0xE0-0xEE every 8-row VGA font of the package holds another character's
+# picture (ß under α, ≡ under π, ╚ under Θ, ...), and under ⁿ the 14-row FullGreek font holds
+# ©. Those glyphs are drawn here or cut from the 16-row font whatever the tables say.
 DRAWN_8 = {
+    "α": ["........", "........", ".###.##.", "##.###..", "##..##..", "##.###..", ".###.##.", "........"],
+    "Γ": ["#######.", "##...##.", "##......", "##......", "##......", "##......", "##......", "........"],
+    "π": ["........", "........", "#######.", ".##.##..", ".##.##..", ".##.##..", ".##.##..", "........"],
+    "Σ": ["#######.", "##...##.", ".##.....", "..##....", ".##.....", "##...##.", "#######.", "........"],
+    "σ": ["........", "........", ".######.", "##.##...", "##.##...", "##.##...", ".###....", "........"],
+    "τ": ["........", "........", ".######.", "##.##...", "...##...", "...##...", "...##...", "........"],
+    "Φ": ["...##...", ".######.", "##.##.##", "##.##.##", "##.##.##", ".######.", "...##...", "........"],
+    "Θ": [".#####..", "##...##.", "##...##.", "#######.", "##...##.", "##...##.", ".#####..", "........"],
+    "Ω": [".#####..", "##...##.", "##...##.", "##...##.", ".##.##..", ".##.##..", "###.###.", "........"],
+    "δ": ["..####..", ".##.....", "..##....", ".#####..", "##...##.", "##...##.", ".#####..", "........"],
+    "φ": ["........", ".....##.", ".#####..", "##..###.", "##.#.##.", "###..##.", ".#####..", "##......"],
+    "ε": ["........", "........", ".#####..", "##......", "#####...", "##......", ".#####..", "........"],
     "₧": ["#####...", "##..##..", "##..##..", "#####.#.", "##...###", "##....#.", "##....##", "........"],
     "⌐": ["........", "........", "........", "#######.", "##......", "##......", "........", "........"],
     "∞": ["........", "........", ".##.##..", "#..#..#.", "#..#..#.", ".##.##..", "........", "........"],
     "∩": ["........", "..###...", ".##.##..", "##...##.", "##...##.", "##...##.", "##...##.", "........"],
     "≡": ["........", "#######.", "........", "#######.", "........", "#######.", "........", "........"],
 }
+CUT_FROM_16 = {"ⁿ"}
 
 
 def cp437_char(code):
@@ -133,16 +151,30 @@ def build(src, height, font16=None):
         if code in EMPTY:
             font.append(bytes(height))
             continue
-        ch = cp437_char(code)
-        glyph = look_up(family, ch)
-        if glyph is None and height == 14 and font16 and not any(font16[code][14:]):
-            glyph = font16[code][:14]
-        if glyph is None and height == 8 and ch in DRAWN_8:
-            glyph = bytes(int(row.replace("#", "1").replace(".", "0"), 2) for row in DRAWN_8[ch])
-        if glyph is None:
-            sys.exit(f"no {height}-row glyph for code {code:#04x} (U+{ord(ch):04X})")
-        font.append(bytes(glyph))
+        font.append(bytes(glyph_for(family, height, code, font16)))
+    check_distinct(font, height)
     return font
+
+
+def glyph_for(family, height, code, font16):
+    ch = cp437_char(code)
+    if height == 8 and ch in DRAWN_8:
+        return bytes(int(row.replace("#", "1").replace(".", "0"), 2) for row in DRAWN_8[ch])
+    glyph = None if height == 14 and ch in CUT_FROM_16 else look_up(family, ch)
+    if glyph is None and height == 14 and font16 and not any(font16[code][14:]):
+        glyph = font16[code][:14]
+    if glyph is None:
+        sys.exit(f"no {height}-row glyph for code {code:#04x} (U+{ord(ch):04X})")
+    return glyph
+
+
+def check_distinct(font, height):
+    """Code page 437 has no two equal printable glyphs, so a repeat means that a table gave
+    another character's picture."""
+    seen = {}
+    for code, glyph in enumerate(font):
+        if code not in EMPTY and seen.setdefault(glyph, code) != code:
+            sys.exit(f"{height}-row glyphs {seen[glyph]:#04x} and {code:#04x} are the same picture")
 
 
 def emit(fonts):
