@@ -384,7 +384,9 @@ TEST(SimRun, TheDemonstrationWritesItsScreenshotsAndSaysWhere)
 TEST(SimRun, FailurePathsShowTheirMessagesAndStatus)
 {
     TempDir dir;
-    std::string shortTexture = dir.file("short.bmp", std::string(1078 + 5000, '\x01'));
+    // A real texture's header and colour table, and only 5000 of its pixels.
+    std::vector<uint8_t> whole = texture::encodeBmp(texture::makeDefaultTexture());
+    std::string shortTexture = dir.file("short.bmp", std::string(whole.begin(), whole.begin() + 1078 + 5000));
     std::string script = dir.file("s.txt", "frames 2\n");
     const struct {
         const char* name;

@@ -1,5 +1,6 @@
 #include "viewer/control/texture_loader.h"
 
+#include <array>
 #include <cstdint>
 
 #include "runtime/core/errors.h"
@@ -18,22 +19,40 @@ constexpr int32_t ReadMode = 0;
 constexpr int32_t BufferedInput = 'I';
 constexpr int64_t TextureBytes = int64_t{TextureWidth} * TextureHeight;
 
+// Header fields: byte offsets and lengths, little-endian.
+struct Field {
+    int at, bytes;
+};
+constexpr Field WidthField{18, 2};          // the low halves of width and height only
+constexpr Field HeightField{22, 2};
+constexpr Field BitsPerPixelField{28, 2};
+constexpr Field CompressionField{30, 4};
+constexpr Field ColoursUsedField{46, 4};
+constexpr uint32_t Uncompressed = 0;
+constexpr uint32_t TableEntries = 256;
+
+uint32_t Get(std::span<const uint8_t, BmpHeaderBytes> header, Field f)
+{
+    uint32_t v = 0;
+    for (int i = f.bytes - 1; i >= 0; --i)
+        v = v << 8 | header[f.at + i];
+    return v;
+}
+
 int32_t NextByte() { return rt::intr7(FileDevice); }
 
-void Skip(int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i)
-        NextByte();
-}
-
-// A 16-bit little-endian field: the low byte comes first.
-int32_t Next16()
-{
-    int32_t low = NextByte();
-    return low + 256 * NextByte();
-}
-
 } // namespace
+
+BmpHeader ReadBmpHeader(std::span<const uint8_t, BmpHeaderBytes> header)
+{
+    BmpHeader bmp;
+    bmp.W = static_cast<int32_t>(Get(header, WidthField));
+    bmp.H = static_cast<int32_t>(Get(header, HeightField));
+    // A colour count of 0 in an 8-bit file means the full 256.
+    bmp.paletted8 = Get(header, BitsPerPixelField) == 8 && Get(header, CompressionField) == Uncompressed &&
+                    Get(header, ColoursUsedField) <= TableEntries;
+    return bmp;
+}
 
 void LoadTexture()
 {
@@ -45,11 +64,17 @@ void LoadTexture()
     rt::intr24(handle, BufferedInput);
     rt::intr13(FileDevice);
 
-    Skip(18);                  // file header and the information header's size
-    int32_t W = Next16();      // low 16 bits of the width
-    Skip(2);
-    int32_t H = Next16();      // low 16 bits of the height
-    Skip(30);                  // the rest of the information header
+    std::array<uint8_t, BmpHeaderBytes> header;
+    for (uint8_t& b : header)
+        b = static_cast<uint8_t>(NextByte());
+    BmpHeader bmp = ReadBmpHeader(header);
+    if (!bmp.paletted8) {
+        // Its bytes read as colours and pixels would make a garbled picture and an
+        // unreadable panel: say what the file must be instead.
+        rt::intr32(handle);
+        FatalError(TextureFormatText.data());
+    }
+    const int32_t W = bmp.W, H = bmp.H;
 
     for (int32_t i = 0; i < 256; ++i) {
         int32_t blue = NextByte();

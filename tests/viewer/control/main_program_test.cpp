@@ -1,5 +1,5 @@
-// The main program's ways through: no mouse, no texture, a texture that ends early, and a
-// run to Esc.
+// The main program's ways through: no mouse, no texture, a texture of the wrong kind, a
+// texture that ends early, and a run to Esc.
 #include <gtest/gtest.h>
 
 #include "runtime/os/linux_abi.h"
@@ -60,6 +60,38 @@ TEST_F(MainProgram, WithoutTheTextureItReportsInTextModeAndEndsAfterOneKey)
     EXPECT_EQ(textIn(fb().leftPictures[0], 0, 0, 25), "Loading texture image... ");
     EXPECT_EQ(textIn(fb().leftPictures[0], 0, 1, 30), std::string(30, ' '));
     // And the display is back in the console's own mode.
+    EXPECT_EQ(fb().var().xres, 1280u);
+    EXPECT_EQ(fb().var().bits_per_pixel, 16u);
+}
+
+TEST_F(MainProgram, ATrueColourTextureIsRefusedInTextModeWithHowToMakeOne)
+{
+    // A whole 640 x 480 picture at 24 bits, as image tools save it: long enough to be read
+    // as an 8-bit one.
+    std::string file = MakeBmp({});
+    file[28] = 24;                          // bits per pixel
+    file[46] = 0;                           // colours used: none
+    file[47] = 0;
+    file.resize(54 + 640 * 480 * 3, '\x40');
+    writeFile("texture.bmp", file);
+    std::string shownWhileWaiting;
+    uint32_t bppWhileWaiting = 0;
+    term().onStarved = [&] {
+        bppWhileWaiting = fb().var().bits_per_pixel;
+        shownWhileWaiting = term().output;
+        term().type(' ');
+    };
+    mouse().onFrame = [&](int) { term().type(0x1B); };   // should the viewer start after all
+    int status = runViewer();
+
+    EXPECT_EQ(status, 16) << "FatalError ends by the abort, as for a missing texture";
+    EXPECT_EQ(mouse().frames, 0) << "the viewer ran with the picture";
+    EXPECT_EQ(bppWhileWaiting, 16u) << "the message is shown in the console's own mode";
+    const std::string shown = "texture.bmp must be an uncompressed 8-bit BMP with a colour table\r\r\n"
+                              "Make one from a PNG or JPEG picture with: make-texture --from picture.png\r\r\n"
+                              "Press any key to continue...\r\r\n";
+    EXPECT_NE(shownWhileWaiting.find(shown), std::string::npos) << shownWhileWaiting;
+    EXPECT_EQ(term().output.find("RUN-TIME ERROR"), std::string::npos);
     EXPECT_EQ(fb().var().xres, 1280u);
     EXPECT_EQ(fb().var().bits_per_pixel, 16u);
 }

@@ -1,6 +1,8 @@
-// Loading "texture.bmp": where pixels and colours go, and what odd headers do.
+// Loading "texture.bmp": where pixels and colours go, what odd headers do, and which
+// headers are refused.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "apps/screenshot/screenshot.h"
@@ -13,6 +15,92 @@ namespace viewer::control_test {
 namespace {
 
 constexpr uint8_t Untouched = 0xEE;
+
+using Header = std::array<uint8_t, BmpHeaderBytes>;
+
+// The first 54 bytes of a 640 x 480 texture as make-texture writes it: 8 bits per pixel,
+// no compression, 256 colours, pixels at 1078.
+constexpr Header Paletted8 = {
+    'B', 'M', 0x36, 0xB4, 0x04, 0x00, 0, 0, 0, 0, 0x36, 0x04, 0x00, 0x00,   // size 308278, pixels at 1078
+    40, 0, 0, 0,                  // information header size
+    0x80, 0x02, 0, 0,             // width 640
+    0xE0, 0x01, 0, 0,             // height 480
+    1, 0, 8, 0,                   // planes, bits per pixel
+    0, 0, 0, 0,                   // compression
+    0x00, 0xB0, 0x04, 0x00,       // image size 307200
+    0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,   // 2835 dots per metre both ways
+    0x00, 0x01, 0, 0,             // colours used 256
+    0, 0, 0, 0,                   // important colours
+};
+
+// The first 54 bytes of a 640 x 480 true-colour picture as common image tools save it: 24
+// bits per pixel, no colour table, pixels at 54.
+constexpr Header TrueColour24 = {
+    'B', 'M', 0x36, 0x10, 0x0E, 0x00, 0, 0, 0, 0, 0x36, 0x00, 0x00, 0x00,
+    40, 0, 0, 0, 0x80, 0x02, 0, 0, 0xE0, 0x01, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+    0x00, 0x10, 0x0E, 0x00, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
+// Stores a little-endian field of `bytes` bytes at `at`.
+template <typename Bytes>
+void put(Bytes& b, size_t at, int bytes, uint32_t v)
+{
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+constexpr size_t BitsPerPixelAt = 28, CompressionAt = 30, ColoursUsedAt = 46;
+
+Header With(uint32_t bitsPerPixel, uint32_t compression, uint32_t coloursUsed)
+{
+    Header h = Paletted8;
+    put(h, BitsPerPixelAt, 2, bitsPerPixel);
+    put(h, CompressionAt, 4, compression);
+    put(h, ColoursUsedAt, 4, coloursUsed);
+    return h;
+}
+
+TEST(BmpHeaderReading, OnlyUncompressed8BitPicturesWithAtMost256ColoursPass)
+{
+    struct Case {
+        const char* name;
+        Header header;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"8-bit, 256 colours", Paletted8, true},
+        {"8-bit, colour count 0 (all 256)", With(8, 0, 0), true},
+        {"8-bit, colour count 16 (the table still has room for 256)", With(8, 0, 16), true},
+        {"24-bit as image tools save it", TrueColour24, false},
+        {"32-bit", With(32, 0, 0), false},
+        {"16-bit", With(16, 0, 0), false},
+        {"4-bit", With(4, 0, 16), false},
+        {"1-bit", With(1, 0, 2), false},
+        {"bits per pixel 8 + 256 (the field is 16 bits wide)", With(8 + 256, 0, 256), false},
+        {"RLE8", With(8, 1, 256), false},
+        {"RLE4", With(4, 2, 16), false},
+        {"bitfields, 16-bit", With(16, 3, 0), false},
+        {"bitfields on an 8-bit header", With(8, 3, 256), false},
+        {"compression 256 (the field is 32 bits wide)", With(8, 256, 256), false},
+        {"colour count 257", With(8, 0, 257), false},
+        {"colour count 65536 + 256 (the field is 32 bits wide)", With(8, 0, 65536 + 256), false},
+        {"colour count 0xFFFFFFFF", With(8, 0, 0xFFFFFFFF), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadBmpHeader(c.header).paletted8, c.accepted) << c.name;
+}
+
+TEST(BmpHeaderReading, WidthAndHeightAreTheLowHalvesOfTheirFields)
+{
+    BmpHeader bmp = ReadBmpHeader(Paletted8);
+    EXPECT_EQ(bmp.W, 640);
+    EXPECT_EQ(bmp.H, 480);
+    Header h = Paletted8;
+    put(h, 18, 4, 65536 + 640);
+    put(h, 22, 4, static_cast<uint32_t>(-480));
+    bmp = ReadBmpHeader(h);
+    EXPECT_EQ(bmp.W, 640);
+    EXPECT_EQ(bmp.H, 65056);
+}
 
 class TextureLoader : public ViewerMachine {
 protected:
@@ -146,6 +234,46 @@ TEST_F(TextureLoader, TheEndOfInputCharacterIsStoredOnceThenTheNextReadFails)
     EXPECT_EQ(countNot(Texture, 100, 5), 0u);
     EXPECT_EQ(Texture[100], 0x1A);
     EXPECT_EQ(Texture[101], Untouched);
+}
+
+TEST_F(TextureLoader, ARefusedHeaderEndsThroughFatalErrorBeforeAnyColourOrPixelIsTaken)
+{
+    struct Case {
+        const char* name;
+        size_t at;
+        int bytes;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"24-bit", BitsPerPixelAt, 2, 24},
+        {"RLE8", CompressionAt, 4, 1},
+        {"colour count 257", ColoursUsedAt, 4, 257},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = MakeBmp({});   // every byte there, so only the header can stop it
+        put(file, c.at, c.bytes, c.value);
+        int cmapWritesBefore = -1;
+        const size_t outputBefore = term().output.size();
+        const size_t closesBefore = sim().count("close", tempDir() + "/texture.bmp") + sim().count("close", "texture.bmp");
+        term().onStarved = [&] { term().type(' '); };
+        writeFile("texture.bmp", file);
+        int status = runProgram([&] {
+            MakeGlobalArrays();
+            std::memset(Texture, Untouched, TextureWidth * TextureHeight);
+            std::memset(Palette[0], Untouched, 256 * 3);
+            rt::intr45(0x101);
+            cmapWritesBefore = fb().cmapWrites;
+            LoadTexture();
+        });
+        EXPECT_EQ(status, 16);   // FatalError's abort
+        EXPECT_EQ(fb().cmapWrites, cmapWritesBefore) << "the hardware palette got colours";
+        EXPECT_EQ(countNot(Texture, TextureWidth * TextureHeight, Untouched), 0u);
+        EXPECT_EQ(countNot(Palette[0], 256 * 3, Untouched), 0u);
+        EXPECT_NE(term().output.find("texture.bmp must be an uncompressed 8-bit BMP with a colour table", outputBefore),
+                  std::string::npos);
+        EXPECT_GT(sim().count("close", tempDir() + "/texture.bmp") + sim().count("close", "texture.bmp"), closesBefore);
+    }
 }
 
 } // namespace
