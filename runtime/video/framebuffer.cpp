@@ -99,12 +99,16 @@ void intr45(int32_t mode)
     const ModeRow& row = findMode(mode);
     intr69(7);
     conout(0x0C);
-    if (row.mode == 3)
+    if (row.mode == 3) {
         intr84(dseg.scrwidth0, dseg.scrheight0, dseg.scrdepth0);
-    else
+        dseg.changed.mode = 0;   // the console's own mode is back
+    } else {
         intr84(row.width, row.height, row.depth);
-    if (static_cast<uint32_t>(mode) < 4)
+    }
+    if (static_cast<uint32_t>(mode) < 4) {
         intr88(1);
+        dseg.changed.cursor = 0;
+    }
 }
 
 void intr84(int32_t width, int32_t height, int32_t depth)
@@ -122,6 +126,9 @@ void intr84(int32_t width, int32_t height, int32_t depth)
     dseg.fontheight6 = fh;
 
     openo6();
+    // Marked first, so that a way out taken from here on puts the console back.
+    dseg.changed.mode = 1;
+    dseg.changed.cursor = 1;
     intr88(0);
     dseg.mouseptron = 0;
 
@@ -230,7 +237,10 @@ int32_t intr99(int32_t page)
     v.yoffset = static_cast<uint32_t>(p.yoff);
     v.bits_per_pixel = static_cast<uint32_t>(p.pixbits);
     v.grayscale = static_cast<uint32_t>(p.grays);
-    return os().ioctl(dseg.fbfd, lx::FBIOPAN_DISPLAY, &v);
+    const int32_t r = os().ioctl(dseg.fbfd, lx::FBIOPAN_DISPLAY, &v);
+    if (r == 0)
+        dseg.changed.pan = p.yoff != 0;
+    return r;
 }
 
 } // namespace rt
