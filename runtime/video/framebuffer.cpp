@@ -186,14 +186,10 @@ void intr84(int32_t width, int32_t height, int32_t depth)
             (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
             (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
         }
-        if (startGeometry) {
-            // Back to the console's own mode on a device that cannot give it two pages.
-            if (!mapScreen(uint64_t{v.xres} * v.yres * (v.bits_per_pixel / 8)))
-                say("Failed to mmap.");
-            dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
-        } else if (!startemulation(width, height, code)) {
+        // Every mode has two pages, the console's own too: a device that cannot hold them
+        // shows them through an off-screen surface.
+        if (!startemulation(width, height, code))
             say("Failed to mmap.");
-        }
     }
 
     if (oldmap)
