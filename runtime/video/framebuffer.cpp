@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <string>
 
 #include "runtime/core/dseg.h"
 #include "runtime/core/int32.h"
@@ -40,17 +41,20 @@ const ModeRow& findMode(int32_t mode)
     return *row;
 }
 
-namespace {
-
-// The mode switch reports its three failures as plain lines on standard output.
 void say(const char* line)
 {
-    char buf[64];
-    size_t n = std::strlen(line);
-    std::memcpy(buf, line, n);
-    buf[n] = '\n';
-    (void)os().write(1, buf, n + 1);
+    std::string out(line);
+    out += '\n';
+    // Standard output may take a long line in parts; a failed write gives up on the line.
+    for (size_t done = 0; done < out.size();) {
+        const ssize_t n = os().write(1, out.data() + done, out.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
 }
+
+namespace {
 
 // Maps `length` bytes of the device shared; a failed or empty mapping leaves no screen
 // memory (framebuf null), so that drawing does nothing instead of writing through MAP_FAILED.
