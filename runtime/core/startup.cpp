@@ -43,6 +43,8 @@ void sheltered(void (*step)())
 
 void awaitKey() { (void)chin1(); }
 void textMode() { intr45(3); }
+void firstPage() { (void)intr99(0); }
+void showCursor() { intr88(1); }
 
 // The command-line words, each followed by a space, and a carriage return after the last.
 void passArguments()
@@ -55,10 +57,28 @@ void passArguments()
     psout(0x0D);
 }
 
-bool geometryChanged()
+// The program's last picture is on the screen: it selected a mode and did not go back to
+// the console's own, or the geometry differs from start-up's. A console that starts in the
+// program's geometry shows that picture as well.
+bool programScreen()
 {
-    return dseg.scrwidth != dseg.scrwidth0 || dseg.scrheight != dseg.scrheight0 ||
+    return dseg.changed.mode != 0 || dseg.scrwidth != dseg.scrwidth0 || dseg.scrheight != dseg.scrheight0 ||
            dseg.scrdepth != dseg.scrdepth0;
+}
+
+// Puts back what the program changed on the screen, each whenever it was changed: the
+// console's mode (after one key, so that the last picture can be seen), page 0, the cursor.
+void restoreScreen()
+{
+    if (programScreen()) {
+        if (dseg.ctcflag == 0)
+            sheltered(awaitKey);
+        sheltered(textMode);
+    }
+    if (dseg.changed.pan != 0)
+        sheltered(firstPage);
+    if (dseg.changed.cursor != 0)
+        sheltered(showCursor);
 }
 
 } // namespace
@@ -155,11 +175,7 @@ int rtmain(int argc, char** argv, Program progrm)
         result = u.result();
     }
 
-    if (geometryChanged()) {
-        if (dseg.ctcflag == 0)
-            sheltered(awaitKey);
-        sheltered(textMode);
-    }
+    restoreScreen();
     if (dseg.errnum != 0)
         reportError();
     crlf();

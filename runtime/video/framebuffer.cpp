@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <string>
 
 #include "runtime/core/dseg.h"
 #include "runtime/core/int32.h"
@@ -40,17 +41,20 @@ const ModeRow& findMode(int32_t mode)
     return *row;
 }
 
-namespace {
-
-// The mode switch reports its three failures as plain lines on standard output.
 void say(const char* line)
 {
-    char buf[64];
-    size_t n = std::strlen(line);
-    std::memcpy(buf, line, n);
-    buf[n] = '\n';
-    (void)os().write(1, buf, n + 1);
+    std::string out(line);
+    out += '\n';
+    // Standard output may take a long line in parts; a failed write gives up on the line.
+    for (size_t done = 0; done < out.size();) {
+        const ssize_t n = os().write(1, out.data() + done, out.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
 }
+
+namespace {
 
 // Maps `length` bytes of the device shared; a failed or empty mapping leaves no screen
 // memory (framebuf null), so that drawing does nothing instead of writing through MAP_FAILED.
@@ -99,12 +103,16 @@ void intr45(int32_t mode)
     const ModeRow& row = findMode(mode);
     intr69(7);
     conout(0x0C);
-    if (row.mode == 3)
+    if (row.mode == 3) {
         intr84(dseg.scrwidth0, dseg.scrheight0, dseg.scrdepth0);
-    else
+        dseg.changed.mode = 0;   // the console's own mode is back
+    } else {
         intr84(row.width, row.height, row.depth);
-    if (static_cast<uint32_t>(mode) < 4)
+    }
+    if (static_cast<uint32_t>(mode) < 4) {
         intr88(1);
+        dseg.changed.cursor = 0;
+    }
 }
 
 void intr84(int32_t width, int32_t height, int32_t depth)
@@ -122,6 +130,9 @@ void intr84(int32_t width, int32_t height, int32_t depth)
     dseg.fontheight6 = fh;
 
     openo6();
+    // Marked first, so that a way out taken from here on puts the console back.
+    dseg.changed.mode = 1;
+    dseg.changed.cursor = 1;
     intr88(0);
     dseg.mouseptron = 0;
 
@@ -179,14 +190,10 @@ void intr84(int32_t width, int32_t height, int32_t depth)
             (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
             (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
         }
-        if (startGeometry) {
-            // Back to the console's own mode on a device that cannot give it two pages.
-            if (!mapScreen(uint64_t{v.xres} * v.yres * (v.bits_per_pixel / 8)))
-                say("Failed to mmap.");
-            dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
-        } else if (!startemulation(width, height, code)) {
+        // Every mode has two pages, the console's own too: a device that cannot hold them
+        // shows them through an off-screen surface.
+        if (!startemulation(width, height, code))
             say("Failed to mmap.");
-        }
     }
 
     if (oldmap)
@@ -230,7 +237,10 @@ int32_t intr99(int32_t page)
     v.yoffset = static_cast<uint32_t>(p.yoff);
     v.bits_per_pixel = static_cast<uint32_t>(p.pixbits);
     v.grayscale = static_cast<uint32_t>(p.grays);
-    return os().ioctl(dseg.fbfd, lx::FBIOPAN_DISPLAY, &v);
+    const int32_t r = os().ioctl(dseg.fbfd, lx::FBIOPAN_DISPLAY, &v);
+    if (r == 0)
+        dseg.changed.pan = p.yoff != 0;
+    return r;
 }
 
 } // namespace rt

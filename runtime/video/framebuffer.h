@@ -22,6 +22,10 @@ const ModeRow& findMode(int32_t mode);
 // Bytes per stored pixel of a depth code: 1 below 16, 2 for 16, 4 above.
 constexpr int32_t bytesPerPixel(int32_t depthCode) { return depthCode < 16 ? 1 : depthCode == 16 ? 2 : 4; }
 
+// The mode switch reports its failures as plain lines on standard output: `line` and a
+// line feed, whatever its length.
+void say(const char* line);
+
 void setfbp();                                    // start-up: read the console's geometry and map the screen
 void intr45(int32_t mode);                        // set a video mode by number
 void intr84(int32_t width, int32_t height, int32_t depth);   // set a video mode by geometry

@@ -3,6 +3,7 @@
 
 #include "runtime/os/kernel_fb.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,6 +37,15 @@ struct PanRecord {
     int32_t grays = 0;
 };
 
+// What the program has changed on the console's screen, so that the way out puts back exactly
+// that, whatever the geometry. Plain flags, written in program order, that a signal handler
+// may read as well.
+struct ScreenChanges {
+    volatile sig_atomic_t mode = 0;     // a mode the program selected is on the screen (mode 3 clears it)
+    volatile sig_atomic_t pan = 0;      // the display was moved off offset 0 and not moved back
+    volatile sig_atomic_t cursor = 0;   // a mode switch hid the text cursor and it was not shown since
+};
+
 struct VideoState : ScreenRecord {
     // Framebuffer device.
     int32_t fbfd = -1;            // opened by start-up or the last mode switch
@@ -47,6 +57,7 @@ struct VideoState : ScreenRecord {
     fb_var_screeninfo startvinfo{};   // the device as start-up found it, put back by mode 3
     uint32_t startline = 0;       // its line length at start-up
     int32_t emulated = 0;         // nonzero while framebuf is an off-screen surface (emulation.h)
+    ScreenChanges changed;
 
     // Palette: the shadow of the display's colour map as 0x00RRGGBB, and the single-entry
     // colour-map request of operation 90.

@@ -389,6 +389,59 @@ TEST_F(Startup, PageHeightResetWithoutAModeChangeAndItsFailureIgnored)
     EXPECT_EQ(0, std::memcmp(&term().termios, &cooked, sizeof cooked));
 }
 
+// The cursor as the terminal was last told: shown unless the last visibility request hid it.
+bool cursorShown(const std::string& out)
+{
+    const size_t at = out.rfind("\x1b[?25");
+    return at == std::string::npos || (at + 5 < out.size() && out[at + 5] == 'h');
+}
+
+// Whatever the program changed on the screen is put back, also on a console that starts in
+// the program's own geometry.
+TEST_F(Startup, TheExitPutsBackWhatTheProgramChangedWhateverTheGeometry)
+{
+    struct Case {
+        const char* what;
+        uint32_t w, h, bpp;   // the console at start-up
+        std::function<int32_t()> app;
+        int status;
+        bool keyRead;
+    };
+    const auto error = []() -> int32_t { ioerr(); return 0; };
+    const Case cases[] = {
+        {"640x480x8 console, mode 0x101, error", 640, 480, 8, [&] { intr45(0x101); return error(); }, 3, true},
+        {"640x480x8 console, mode 0x101, page 1, error", 640, 480, 8,
+         [&] { intr45(0x101); intr99(1); return error(); }, 3, true},
+        {"640x480x8 console, mode 0x101 then mode 3", 640, 480, 8, [] { intr45(0x101); intr45(3); return 0; }, 0, false},
+        {"640x480x8 console, mode 0x101, page 1, mode 3", 640, 480, 8,
+         [] { intr45(0x101); intr99(1); intr45(3); return 0; }, 0, false},
+        {"640x480x8 console, no switch", 640, 480, 8, [] { return 0; }, 0, false},
+        {"1280x720x16 console, mode 0x101, error", 1280, 720, 16, [&] { intr45(0x101); return error(); }, 3, true},
+        {"1280x720x16 console, mode 0x101, page 1, error", 1280, 720, 16,
+         [&] { intr45(0x101); intr99(1); return error(); }, 3, true},
+        {"1280x720x16 console, mode 0x110 by geometry", 1280, 720, 16, [] { intr84(640, 480, 16); return 0; }, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDseg();
+        auto fb = std::make_shared<SimFramebuffer>(SimFramebuffer::Config{.width = c.w, .height = c.h, .bpp = c.bpp});
+        sim().addDevice("/dev/fb0", fb);
+        term().output.clear();
+        term().input.clear();
+        term().type("kq");
+        EXPECT_EQ(run(c.app), c.status);
+        EXPECT_EQ(term().input.size(), c.keyRead ? 1u : 2u);
+        EXPECT_TRUE(cursorShown(term().output));
+        EXPECT_EQ(term().output.find("RUN-TIME ERROR 3: I/O") != std::string::npos, c.status == 3);
+        // The console's own mode, one page, shown from its first line.
+        EXPECT_EQ(fb->var().xres, c.w);
+        EXPECT_EQ(fb->var().yres, c.h);
+        EXPECT_EQ(fb->var().bits_per_pixel, c.bpp);
+        EXPECT_EQ(fb->var().yoffset, 0u);
+        EXPECT_EQ(fb->var().yres_virtual, c.h);
+    }
+}
+
 TEST_F(Startup, ControlCDuringTheKeyWaitStillRestoresTheTerminal)
 {
     lx::KernelTermios cooked = term().termios;

@@ -241,16 +241,10 @@ TEST_F(Emulated, Mode3GivesTheDeviceBackAsStartUpFoundIt)
     intr99(1);
     term().output.clear();
     intr45(3);
-    EXPECT_EQ(dseg.emulated, 0);
-    EXPECT_EQ(dseg.framebuf, fb->memory());
     EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
     EXPECT_EQ(0, std::memcmp(&fb->fix(), &bootFix, sizeof bootFix));
     EXPECT_EQ(dseg.scrwidth, 1920);
     EXPECT_EQ(dseg.scrdepth, 16);
-    // The console's mode holds one page: drawing stays inside it.
-    EXPECT_EQ(dseg.fbbytes, size_t{1920} * 1080 * 2);
-    intr41(0, 1080, 0xFFFF);
-    EXPECT_EQ(intr44(0, 1080), 0);
     const std::string out = term().output;
     EXPECT_EQ(out.substr(out.size() - 6), "\x1b[?25h");
 }
@@ -266,16 +260,58 @@ TEST_F(Emulated, OverAllocationDecidesWhetherTheBootModeHasTwoPages)
     EXPECT_EQ(intr99(1), 0);
     EXPECT_EQ(fb->var().yoffset, 720u);
 
-    // Without it the put is refused and the device keeps start-up's information.
+    // Without it the put is refused, the device keeps start-up's information and the two
+    // pages are emulated.
     resetDseg();
     term().output.clear();
     boot({.width = 1280, .height = 720, .bpp = 16, .drm = true});
     intr45(2);
     EXPECT_NE(screenText().find("Error setting variable information.\n"), std::string::npos);
-    EXPECT_EQ(dseg.emulated, 0);
-    EXPECT_EQ(dseg.framebuf, fb->memory());
-    EXPECT_EQ(dseg.fbbytes, size_t{1280} * 720 * 2);
+    EXPECT_NE(dseg.emulated, 0);
+    EXPECT_EQ(dseg.fbbytes, size_t{1280} * 720 * 2 * 2);
     EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
+}
+
+// A device whose boot mode is exactly the mode asked for, with room for one page only,
+// still gives the program two pages: drawable, and shown by operation 99, at scale 1.
+TEST_F(Emulated, TheBootModesOwnGeometryStillHasTwoPages)
+{
+    struct Case {
+        const char* what;
+        SimFramebuffer::Config config;
+        void (*select)();
+    };
+    const Case cases[] = {
+        {"mode 2 on 1280x720x16", {.width = 1280, .height = 720, .bpp = 16, .drm = true}, [] { intr45(2); }},
+        {"mode 2 on 1280x720x16, depth raised", {.width = 1280, .height = 720, .bpp = 16, .drm = true, .drmRaisesDepth = true},
+         [] { intr45(2); }},
+        {"its geometry on 1280x720x16", {.width = 1280, .height = 720, .bpp = 16, .drm = true},
+         [] { intr84(1280, 720, 16); }},
+        {"mode 0x112 on 640x480x32", {.width = 640, .height = 480, .bpp = 32, .drm = true}, [] { intr45(0x112); }},
+        {"mode 3 after mode 0x101 on 1920x1080x16", {.width = 1920, .height = 1080, .bpp = 16, .drm = true},
+         [] { intr45(0x101); intr45(3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDseg();
+        boot(c.config);
+        c.select();
+        const int32_t w = int32_t(c.config.width), h = int32_t(c.config.height);
+        EXPECT_EQ(dseg.scrwidth, w);
+        EXPECT_EQ(dseg.scrheight2, 2 * h);
+        EXPECT_NE(dseg.emulated, 0);
+        EXPECT_EQ(dseg.fbbytes, size_t(w) * h * 2 * bytesPerPixel(dseg.scrdepth));
+        EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
+
+        intr43(0, h + 3);
+        intr42(w - 1, 2 * h - 1, 0x00F81F);
+        intr41(7, h, 0x07E0);
+        EXPECT_EQ(intr44(7, h), 0x07E0);
+        EXPECT_EQ(intr99(1), 0);
+        EXPECT_EQ(emulationstats().scale, 1);
+        expectPresented(1, 1);
+        EXPECT_NE(shownPixel(7, 0), 0u);
+    }
 }
 
 // The colour map of a true-colour device holds the console's text colours: the emulated

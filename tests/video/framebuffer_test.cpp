@@ -260,6 +260,19 @@ TEST_F(Framebuffer, FailedStepsPrintTheirLineAndTheSwitchGoesOn)
     }
 }
 
+TEST_F(Framebuffer, AMessageLineOfAnyLengthIsWrittenWhole)
+{
+    for (size_t length : {size_t{0}, size_t{63}, size_t{64}, size_t{65}, size_t{4000}}) {
+        SCOPED_TRACE(length);
+        term().output.clear();
+        std::string line(length, 'x');
+        for (size_t i = 0; i < length; ++i)
+            line[i] = char('a' + i % 26);
+        say(line.c_str());
+        EXPECT_EQ(screenText(), line + "\n");
+    }
+}
+
 TEST_F(Framebuffer, ADeviceRefusingTheDepthKeepsItsModeAndDrawingStaysInTheMapping)
 {
     boot({.fixedDepth = true});
