@@ -17,7 +17,12 @@ struct RgbImage {
     std::vector<uint8_t> rgb;
 };
 
-// Reads a PNG or JPEG file, recognised by its first bytes. False with a reason otherwise.
+// The largest picture side taken: a header can claim any size, and a picture this large
+// already needs 768 MiB once decoded.
+constexpr int MaxPictureSide = 16384;
+
+// Reads a PNG or JPEG file, recognised by its first bytes. False with a reason otherwise,
+// also when the picture is larger than MaxPictureSide on a side or does not fit in memory.
 bool loadImage(const std::string& path, RgbImage& image, std::string& error);
 
 // Resamples to width x height: each target pixel averages the source area it covers, or is

@@ -2,6 +2,7 @@
 // picture of your own.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "apps/make-texture/bmp_file.h"
@@ -17,6 +18,29 @@ const char Usage[] =
     "                wall stays below it\n"
     "  --whole       with --from, scale the picture over the whole texture instead\n"
     "  --out FILE    where to write the texture\n";
+
+// Writes the texture; its exit status.
+int makeTexture(const std::string& from, const std::string& out, bool whole)
+{
+    texture::IndexedImage image;
+    std::string error;
+    if (from.empty()) {
+        image = texture::makeDefaultTexture();
+    } else {
+        texture::RgbImage picture;
+        if (!texture::loadImage(from, picture, error) ||
+            !texture::textureFromImage(picture, whole ? texture::Layout::Whole : texture::Layout::Surface, image, error)) {
+            std::fprintf(stderr, "make-texture: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!texture::writeBmp(out, image, error)) {
+        std::fprintf(stderr, "make-texture: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("wrote %s\n", out.c_str());
+    return 0;
+}
 
 } // namespace
 
@@ -47,22 +71,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    texture::IndexedImage image;
-    std::string error;
-    if (from.empty()) {
-        image = texture::makeDefaultTexture();
-    } else {
-        texture::RgbImage picture;
-        if (!texture::loadImage(from, picture, error) ||
-            !texture::textureFromImage(picture, whole ? texture::Layout::Whole : texture::Layout::Surface, image, error)) {
-            std::fprintf(stderr, "make-texture: %s\n", error.c_str());
-            return 1;
-        }
-    }
-    if (!texture::writeBmp(out, image, error)) {
-        std::fprintf(stderr, "make-texture: %s\n", error.c_str());
+    // The loaders report the picture's own allocations; this catches the rest (scaling,
+    // quantising) when memory is short.
+    try {
+        return makeTexture(from, out, whole);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "make-texture: not enough memory\n");
         return 1;
     }
-    std::printf("wrote %s\n", out.c_str());
-    return 0;
 }
