@@ -8,11 +8,12 @@
 #include "apps/make-texture/bmp_file.h"
 #include "apps/make-texture/default_texture.h"
 #include "apps/make-texture/image_import.h"
+#include "apps/version/version.h"
 
 namespace {
 
 const char Usage[] =
-    "usage: make-texture [--from IMAGE [--whole]] [--out FILE]\n"
+    "usage: make-texture [--from IMAGE [--whole]] [--out FILE] | --help | --version\n"
     "  Writes a 640 x 480, 256-colour texture for the torus viewer (default: texture.bmp).\n"
     "  --from IMAGE  use a PNG or JPEG picture: it covers the torus and the built-in brick\n"
     "                wall stays below it\n"
@@ -42,6 +43,13 @@ int makeTexture(const std::string& from, const std::string& out, bool whole)
     return 0;
 }
 
+// A command line that cannot be followed: what is wrong, on one line; status 2.
+int usageError(const std::string& what)
+{
+    std::fprintf(stderr, "make-texture: %s; see make-texture --help\n", what.c_str());
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,25 +59,23 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--from" || a == "--out") {
-            if (i + 1 == argc) {
-                std::fprintf(stderr, "make-texture: %s needs a file name\n%s", a.c_str(), Usage);
-                return 2;
-            }
+            // An empty name would otherwise read as no --from at all.
+            if (i + 1 == argc || argv[i + 1][0] == '\0')
+                return usageError(a + " needs a file name");
             (a == "--from" ? from : out) = argv[++i];
         } else if (a == "--whole")
             whole = true;
         else if (a == "--help" || a == "-h") {
             std::fputs(Usage, stdout);
             return 0;
-        } else {
-            std::fprintf(stderr, "make-texture: unknown argument %s\n%s", a.c_str(), Usage);
-            return 2;
-        }
+        } else if (a == "--version") {
+            std::printf("make-texture %s\n", torus::kVersion);
+            return 0;
+        } else
+            return usageError("unknown argument " + a);
     }
-    if (whole && from.empty()) {
-        std::fprintf(stderr, "make-texture: --whole needs --from\n");
-        return 2;
-    }
+    if (whole && from.empty())
+        return usageError("--whole needs --from");
 
     // The loaders report the picture's own allocations; this catches the rest (scaling,
     // quantising) when memory is short.

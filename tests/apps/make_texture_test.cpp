@@ -15,6 +15,7 @@
 #include "apps/make-texture/bmp_file.h"
 #include "apps/make-texture/default_texture.h"
 #include "apps/make-texture/image_import.h"
+#include "apps/version/version.h"
 
 namespace texture {
 namespace {
@@ -455,6 +456,36 @@ TEST_F(ImageImport, APictureThatDoesNotFitInMemoryIsAClearFailure)
         EXPECT_EQ(r.output, "make-texture: " + path(name) +
                                 ": not enough memory to decode the picture (16000 x 16000 pixels)\n");
     }
+}
+
+// The program's command line, run in a fresh folder of its own.
+class MakeTextureProgram : public ImageImport {};
+
+TEST_F(MakeTextureProgram, AnswersVersionAndNamesWhatIsWrongWithACommandLineInOneLine)
+{
+    const std::string see = "; see make-texture --help\n";
+    const struct {
+        std::string args;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"--version", 0, std::string("make-texture ") + torus::kVersion + "\n"},
+        {"--from ''", 2, "make-texture: --from needs a file name" + see},
+        {"--from", 2, "make-texture: --from needs a file name" + see},
+        {"--out ''", 2, "make-texture: --out needs a file name" + see},
+        {"--whole", 2, "make-texture: --whole needs --from" + see},
+        {"--from '' --whole", 2, "make-texture: --from needs a file name" + see},
+        {"--bogus", 2, "make-texture: unknown argument --bogus" + see},
+    };
+    for (const auto& c : cases) {
+        Ran r = runMakeTexture("--out '" + path("never.bmp") + "' " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.output, c.output) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(path("never.bmp"))) << c.args;
+    }
+    Ran help = runMakeTexture("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
 }
 
 } // namespace
