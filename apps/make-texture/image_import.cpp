@@ -70,10 +70,8 @@ struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool cutShort;
 };
-
-// Warnings (a file cut short, say) are not errors; what the decoder fills in is kept quiet.
-void jpegQuiet(j_common_ptr) {}
 
 void jpegFail(j_common_ptr cinfo)
 {
@@ -82,11 +80,37 @@ void jpegFail(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
+// Warnings are not errors and print nothing; the one that matters is the end of the file
+// inside the picture, where the decoder fills in the rest.
+void jpegWarning(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;   // trace messages
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    ++err->mgr.num_warnings;
+    err->cutShort |= err->mgr.msg_code == JWRN_JPEG_EOF;
+}
+
+// A row of inks as libjpeg hands them over, as RGB. Adobe's programs store the inks
+// inverted (255 is no ink) and mark their files with an Adobe marker; other writers store
+// them as they are.
+void inksToRgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted)
+{
+    for (size_t i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
+        int paper = inverted ? cmyk[3] : 255 - cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            int light = inverted ? cmyk[c] : 255 - cmyk[c];
+            rgb[c] = static_cast<uint8_t>((light * paper + 127) / 255);
+        }
+    }
+}
+
 // What decodeJpeg hands back; plain data, so that it may live across the setjmp.
 struct JpegPicture {
     enum Outcome { Decoded, Failed, TooLarge, NoMemory } outcome = Failed;
     unsigned long width = 0, height = 0;
     uint8_t* pixels = nullptr;   // malloc'ed, width x height x 3
+    bool cutShort = false;
     char message[JMSG_LENGTH_MAX] = "";
 };
 
@@ -97,7 +121,8 @@ void decodeJpeg(FILE* f, JpegPicture& pic)
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
-    err.mgr.output_message = jpegQuiet;
+    err.mgr.emit_message = jpegWarning;
+    err.cutShort = false;
     if (setjmp(err.jump)) {
         pic.outcome = err.mgr.msg_code == JERR_OUT_OF_MEMORY ? JpegPicture::NoMemory : JpegPicture::Failed;
         std::strcpy(pic.message, err.message);
@@ -116,7 +141,9 @@ void decodeJpeg(FILE* f, JpegPicture& pic)
         jpeg_destroy_decompress(&cinfo);
         return;
     }
-    cinfo.out_color_space = JCS_RGB;
+    // libjpeg turns YCCK into CMYK but neither into RGB: that is done here, row by row.
+    const bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = inks ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);
     size_t stride = static_cast<size_t>(cinfo.output_width) * 3;
     pic.pixels = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
@@ -125,12 +152,18 @@ void decodeJpeg(FILE* f, JpegPicture& pic)
         jpeg_destroy_decompress(&cinfo);
         return;
     }
+    JSAMPARRAY inkRow = inks ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                          cinfo.output_width * 4, 1)
+                             : nullptr;
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = pic.pixels + stride * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        jpeg_read_scanlines(&cinfo, inks ? inkRow : &row, 1);
+        if (inks)
+            inksToRgb(inkRow[0], row, cinfo.output_width, cinfo.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    pic.cutShort = err.cutShort;
     pic.outcome = JpegPicture::Decoded;
 }
 
@@ -159,6 +192,7 @@ bool loadJpeg(const std::string& path, RgbImage& image, std::string& error)
     }
     image.width = static_cast<int>(pic.width);
     image.height = static_cast<int>(pic.height);
+    image.cutShort = pic.cutShort;
     bool copied = true;
     try {
         image.rgb.assign(pic.pixels, pic.pixels + static_cast<size_t>(image.width) * image.height * 3);

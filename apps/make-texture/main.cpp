@@ -34,6 +34,10 @@ int makeTexture(const std::string& from, const std::string& out, bool whole)
             std::fprintf(stderr, "make-texture: %s\n", error.c_str());
             return 1;
         }
+        // Most of a picture cut short is usually there: the texture is still written.
+        if (picture.cutShort)
+            std::fprintf(stderr, "make-texture: warning: %s is cut short; the rest of the picture is filled in\n",
+                         from.c_str());
     }
     if (!texture::writeBmp(out, image, error)) {
         std::fprintf(stderr, "make-texture: %s\n", error.c_str());

@@ -265,7 +265,9 @@ protected:
         ASSERT_TRUE(png_image_write_to_file(&png, file.c_str(), 0, img.rgb.data(), 0, nullptr));
     }
 
-    void writeJpeg(const std::string& file, const RgbImage& img)
+    // Encodes `pixels` (`components` bytes each, in `given`) as a JPEG stored in `stored`.
+    static void encodeJpeg(const std::string& file, int w, int h, const std::vector<uint8_t>& pixels, int components,
+                           J_COLOR_SPACE given, J_COLOR_SPACE stored, bool adobeMarker)
     {
         FILE* f = std::fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -274,20 +276,27 @@ protected:
         c.err = jpeg_std_error(&err);
         jpeg_create_compress(&c);
         jpeg_stdio_dest(&c, f);
-        c.image_width = static_cast<JDIMENSION>(img.width);
-        c.image_height = static_cast<JDIMENSION>(img.height);
-        c.input_components = 3;
-        c.in_color_space = JCS_RGB;
+        c.image_width = static_cast<JDIMENSION>(w);
+        c.image_height = static_cast<JDIMENSION>(h);
+        c.input_components = components;
+        c.in_color_space = given;
         jpeg_set_defaults(&c);
+        jpeg_set_colorspace(&c, stored);
+        c.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
         jpeg_set_quality(&c, 95, TRUE);
         jpeg_start_compress(&c, TRUE);
         while (c.next_scanline < c.image_height) {
-            JSAMPROW row = const_cast<uint8_t*>(&img.rgb[static_cast<size_t>(c.next_scanline) * img.width * 3]);
+            JSAMPROW row = const_cast<uint8_t*>(&pixels[static_cast<size_t>(c.next_scanline) * w * components]);
             jpeg_write_scanlines(&c, &row, 1);
         }
         jpeg_finish_compress(&c);
         jpeg_destroy_compress(&c);
         std::fclose(f);
+    }
+
+    static void writeJpeg(const std::string& file, const RgbImage& img)
+    {
+        encodeJpeg(file, img.width, img.height, img.rgb, 3, JCS_RGB, JCS_YCbCr, false);
     }
 
     // Mean absolute difference per channel between the texture's rows [y0, y1) and the
@@ -455,6 +464,80 @@ TEST_F(ImageImport, APictureThatDoesNotFitInMemoryIsAClearFailure)
         EXPECT_EQ(r.status, 1) << name << ": " << r.output;
         EXPECT_EQ(r.output, "make-texture: " + path(name) +
                                 ": not enough memory to decode the picture (16000 x 16000 pixels)\n");
+    }
+}
+
+TEST_F(ImageImport, AJpegCutShortIsDecodedAsFarAsItGoesAndSaysSo)
+{
+    RgbImage pic = gradient(64, 64);
+    writeJpeg(path("whole.jpg"), pic);
+    std::vector<uint8_t> bytes = readBytes(path("whole.jpg"));
+    size_t scan = 0;   // the start of the pixel data, behind the start-of-scan marker
+    for (size_t i = 2; i + 1 < bytes.size() && !scan; ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+            scan = i;
+    ASSERT_GT(scan, 0u);
+    bytes.resize(scan + (bytes.size() - scan) / 2);
+    writeBytes(path("cut.jpg"), bytes);
+
+    RgbImage whole, cut;
+    std::string error;
+    ASSERT_TRUE(loadImage(path("whole.jpg"), whole, error)) << error;
+    EXPECT_FALSE(whole.cutShort);
+    ASSERT_TRUE(loadImage(path("cut.jpg"), cut, error)) << error;
+    EXPECT_TRUE(cut.cutShort);
+    ASSERT_EQ(cut.width, 64);
+    ASSERT_EQ(cut.height, 64);
+    // The top rows were in the file and come out as they were written.
+    double sum = 0;
+    for (size_t i = 0; i < 16u * 64 * 3; ++i)
+        sum += std::abs(cut.rgb[i] - pic.rgb[i]);
+    EXPECT_LT(sum / (16 * 64 * 3), 3.0);
+
+    Ran r = runMakeTexture("--from '" + path("cut.jpg") + "' --out '" + path("out.bmp") + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "make-texture: warning: " + path("cut.jpg") + " is cut short; the rest of the picture is filled in\n"
+                        "wrote " + path("out.bmp") + "\n");
+    EXPECT_TRUE(std::filesystem::exists(path("out.bmp")));
+}
+
+TEST_F(ImageImport, CmykAndYcckJpegsBecomeRgb)
+{
+    // Four 16 x 16 patches of inks (cyan, magenta, yellow, black) and the colours they print.
+    const uint8_t inks[4][4] = {{0, 255, 255, 0}, {255, 0, 255, 0}, {0, 0, 0, 128}, {0, 128, 255, 0}};
+    const int printed[4][3] = {{255, 0, 0}, {0, 255, 0}, {127, 127, 127}, {255, 127, 0}};
+    const struct {
+        const char* name;
+        J_COLOR_SPACE stored;
+        bool adobe;   // Adobe's files hold the inks inverted and say so with their marker
+    } cases[] = {
+        {"adobe-cmyk.jpg", JCS_CMYK, true},
+        {"adobe-ycck.jpg", JCS_YCCK, true},
+        {"plain-cmyk.jpg", JCS_CMYK, false},
+    };
+    for (const auto& c : cases) {
+        const int w = 64, h = 16;
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 4; ++k)
+                    pixels.push_back(static_cast<uint8_t>(c.adobe ? 255 - inks[x / 16][k] : inks[x / 16][k]));
+        encodeJpeg(path(c.name), w, h, pixels, 4, JCS_CMYK, c.stored, c.adobe);
+
+        RgbImage img;
+        std::string error;
+        ASSERT_TRUE(loadImage(path(c.name), img, error)) << c.name << ": " << error;
+        ASSERT_EQ(img.width, w);
+        ASSERT_EQ(img.height, h);
+        for (int patch = 0; patch < 4; ++patch)
+            for (int ch = 0; ch < 3; ++ch) {
+                // The middle of the patch, away from the ringing at its edges.
+                double sum = 0;
+                for (int y = 4; y < 12; ++y)
+                    for (int x = patch * 16 + 4; x < patch * 16 + 12; ++x)
+                        sum += img.rgb[(static_cast<size_t>(y) * w + x) * 3 + ch];
+                EXPECT_NEAR(sum / 64, printed[patch][ch], 6.0) << c.name << " patch " << patch << " channel " << ch;
+            }
     }
 }
 
