@@ -19,10 +19,16 @@ namespace texture {
 
 namespace {
 
+// Checked on the header's claim, before a byte of the picture is allocated.
+bool withinLimit(unsigned long width, unsigned long height)
+{
+    return width <= static_cast<unsigned long>(MaxPictureSide) && height <= static_cast<unsigned long>(MaxPictureSide);
+}
+
 // The reason a picture of this size is refused, or empty when it is taken.
 std::string sizeProblem(const std::string& path, unsigned long width, unsigned long height)
 {
-    if (width <= static_cast<unsigned long>(MaxPictureSide) && height <= static_cast<unsigned long>(MaxPictureSide))
+    if (withinLimit(width, height))
         return {};
     return path + ": the picture is " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels; make-texture takes at most " + std::to_string(MaxPictureSide) + " on a side";
@@ -136,7 +142,7 @@ void decodeJpeg(FILE* f, JpegPicture& pic)
     jpeg_read_header(&cinfo, TRUE);
     pic.width = cinfo.image_width;
     pic.height = cinfo.image_height;
-    if (pic.width > static_cast<unsigned long>(MaxPictureSide) || pic.height > static_cast<unsigned long>(MaxPictureSide)) {
+    if (!withinLimit(pic.width, pic.height)) {
         pic.outcome = JpegPicture::TooLarge;
         jpeg_destroy_decompress(&cinfo);
         return;
