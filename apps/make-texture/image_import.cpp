@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <libimagequant.h>
 #include <png.h>
 
@@ -16,6 +18,27 @@
 namespace texture {
 
 namespace {
+
+// Checked on the header's claim, before a byte of the picture is allocated.
+bool withinLimit(unsigned long width, unsigned long height)
+{
+    return width <= static_cast<unsigned long>(MaxPictureSide) && height <= static_cast<unsigned long>(MaxPictureSide);
+}
+
+// The reason a picture of this size is refused, or empty when it is taken.
+std::string sizeProblem(const std::string& path, unsigned long width, unsigned long height)
+{
+    if (withinLimit(width, height))
+        return {};
+    return path + ": the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; make-texture takes at most " + std::to_string(MaxPictureSide) + " on a side";
+}
+
+std::string noMemory(const std::string& path, unsigned long width, unsigned long height)
+{
+    return path + ": not enough memory to decode the picture (" + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels)";
+}
 
 bool loadPng(const std::string& path, RgbImage& image, std::string& error)
 {
@@ -26,9 +49,20 @@ bool loadPng(const std::string& path, RgbImage& image, std::string& error)
         return false;
     }
     png.format = PNG_FORMAT_RGB;
+    error = sizeProblem(path, png.width, png.height);
+    if (!error.empty()) {
+        png_image_free(&png);
+        return false;
+    }
     image.width = static_cast<int>(png.width);
     image.height = static_cast<int>(png.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
+    try {
+        image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    } catch (const std::bad_alloc&) {
+        error = noMemory(path, png.width, png.height);
+        png_image_free(&png);
+        return false;
+    }
     if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
         error = path + ": " + png.message;
         png_image_free(&png);
@@ -42,10 +76,8 @@ struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool cutShort;
 };
-
-// Warnings (a file cut short, say) are not errors; what the decoder fills in is kept quiet.
-void jpegQuiet(j_common_ptr) {}
 
 void jpegFail(j_common_ptr cinfo)
 {
@@ -54,43 +86,91 @@ void jpegFail(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
+// Warnings are not errors and print nothing; the one that matters is the end of the file
+// inside the picture, where the decoder fills in the rest.
+void jpegWarning(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;   // trace messages
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    ++err->mgr.num_warnings;
+    err->cutShort |= err->mgr.msg_code == JWRN_JPEG_EOF;
+}
+
+// A row of inks as libjpeg hands them over, as RGB. Adobe's programs store the inks
+// inverted (255 is no ink) and mark their files with an Adobe marker; other writers store
+// them as they are.
+void inksToRgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted)
+{
+    for (size_t i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
+        int paper = inverted ? cmyk[3] : 255 - cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            int light = inverted ? cmyk[c] : 255 - cmyk[c];
+            rgb[c] = static_cast<uint8_t>((light * paper + 127) / 255);
+        }
+    }
+}
+
+// What decodeJpeg hands back; plain data, so that it may live across the setjmp.
+struct JpegPicture {
+    enum Outcome { Decoded, Failed, TooLarge, NoMemory } outcome = Failed;
+    unsigned long width = 0, height = 0;
+    uint8_t* pixels = nullptr;   // malloc'ed, width x height x 3
+    bool cutShort = false;
+    char message[JMSG_LENGTH_MAX] = "";
+};
+
 // Kept apart from loadJpeg so that no object with a destructor lives across the setjmp.
-bool decodeJpeg(FILE* f, int& width, int& height, uint8_t*& pixels, char* message)
+void decodeJpeg(FILE* f, JpegPicture& pic)
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
-    err.mgr.output_message = jpegQuiet;
-    pixels = nullptr;
+    err.mgr.emit_message = jpegWarning;
+    err.cutShort = false;
     if (setjmp(err.jump)) {
-        std::strcpy(message, err.message);
+        pic.outcome = err.mgr.msg_code == JERR_OUT_OF_MEMORY ? JpegPicture::NoMemory : JpegPicture::Failed;
+        std::strcpy(pic.message, err.message);
         jpeg_destroy_decompress(&cinfo);
-        std::free(pixels);
-        pixels = nullptr;
-        return false;
+        std::free(pic.pixels);
+        pic.pixels = nullptr;
+        return;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    width = static_cast<int>(cinfo.output_width);
-    height = static_cast<int>(cinfo.output_height);
-    size_t stride = static_cast<size_t>(width) * 3;
-    pixels = static_cast<uint8_t*>(std::malloc(stride * static_cast<size_t>(height)));
-    if (!pixels) {
-        std::strcpy(message, "out of memory");
+    pic.width = cinfo.image_width;
+    pic.height = cinfo.image_height;
+    if (!withinLimit(pic.width, pic.height)) {
+        pic.outcome = JpegPicture::TooLarge;
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return;
     }
+    // libjpeg turns YCCK into CMYK but neither into RGB: that is done here, row by row.
+    const bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = inks ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    size_t stride = static_cast<size_t>(cinfo.output_width) * 3;
+    pic.pixels = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
+    if (!pic.pixels) {
+        pic.outcome = JpegPicture::NoMemory;
+        jpeg_destroy_decompress(&cinfo);
+        return;
+    }
+    JSAMPARRAY inkRow = inks ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                          cinfo.output_width * 4, 1)
+                             : nullptr;
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels + stride * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        JSAMPROW row = pic.pixels + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, inks ? inkRow : &row, 1);
+        if (inks)
+            inksToRgb(inkRow[0], row, cinfo.output_width, cinfo.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return true;
+    pic.cutShort = err.cutShort;
+    pic.outcome = JpegPicture::Decoded;
 }
 
 bool loadJpeg(const std::string& path, RgbImage& image, std::string& error)
@@ -100,17 +180,34 @@ bool loadJpeg(const std::string& path, RgbImage& image, std::string& error)
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    uint8_t* pixels = nullptr;
-    char message[JMSG_LENGTH_MAX] = "";
-    bool ok = decodeJpeg(f, image.width, image.height, pixels, message);
+    JpegPicture pic;
+    decodeJpeg(f, pic);
     std::fclose(f);
-    if (!ok) {
-        error = path + ": " + message;
+    switch (pic.outcome) {
+    case JpegPicture::Decoded:
+        break;
+    case JpegPicture::TooLarge:
+        error = sizeProblem(path, pic.width, pic.height);
+        return false;
+    case JpegPicture::NoMemory:
+        error = noMemory(path, pic.width, pic.height);
+        return false;
+    case JpegPicture::Failed:
+        error = path + ": " + pic.message;
         return false;
     }
-    image.rgb.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 3);
-    std::free(pixels);
-    return true;
+    image.width = static_cast<int>(pic.width);
+    image.height = static_cast<int>(pic.height);
+    image.cutShort = pic.cutShort;
+    bool copied = true;
+    try {
+        image.rgb.assign(pic.pixels, pic.pixels + static_cast<size_t>(image.width) * image.height * 3);
+    } catch (const std::bad_alloc&) {
+        error = noMemory(path, pic.width, pic.height);
+        copied = false;
+    }
+    std::free(pic.pixels);
+    return copied;
 }
 
 // libimagequant objects, released in any case.

@@ -15,9 +15,18 @@ struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;
+    // The file ended before the picture did: the rows past the end are the decoder's filler.
+    bool cutShort = false;
 };
 
-// Reads a PNG or JPEG file, recognised by its first bytes. False with a reason otherwise.
+// The largest picture side taken: a header can claim any size, and a picture this large
+// already needs 768 MiB once decoded.
+constexpr int MaxPictureSide = 16384;
+
+// Reads a PNG or JPEG file, recognised by its first bytes. False with a reason otherwise,
+// also when the picture is larger than MaxPictureSide on a side or does not fit in memory.
+// A JPEG cut short in its pixel data is taken, marked `cutShort`; CMYK and YCCK JPEGs are
+// turned into RGB.
 bool loadImage(const std::string& path, RgbImage& image, std::string& error);
 
 // Resamples to width x height: each target pixel averages the source area it covers, or is

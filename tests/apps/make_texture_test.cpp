@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include <jpeglib.h>
@@ -12,6 +15,7 @@
 #include "apps/make-texture/bmp_file.h"
 #include "apps/make-texture/default_texture.h"
 #include "apps/make-texture/image_import.h"
+#include "apps/version/version.h"
 
 namespace texture {
 namespace {
@@ -19,6 +23,94 @@ namespace {
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// The run-time's memory limit (ulimit -v) cannot be tested where it does not hold: the
+// sanitizers reserve terabytes of address space, and an emulator keeps the limit to itself.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MemoryLimitHolds = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool MemoryLimitHolds = false;
+#else
+constexpr bool MemoryLimitHolds = true;
+#endif
+#else
+constexpr bool MemoryLimitHolds = true;
+#endif
+
+// Runs the make-texture program (after `prefix`, a shell command such as a ulimit); its
+// exit status and everything it printed.
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+Ran runMakeTexture(const std::string& args, const std::string& prefix = "")
+{
+    Ran r;
+    std::string cmd = prefix + " " TORUS_TARGET_EMULATOR " '" MAKE_TEXTURE_PROGRAM "' " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        r.output.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return r;
+}
+
+void put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+uint32_t crc32(const uint8_t* p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+    }
+    return ~c;
+}
+
+void pngChunk(std::vector<uint8_t>& b, const char* type, const std::vector<uint8_t>& data)
+{
+    put32(b, static_cast<uint32_t>(data.size()));
+    size_t start = b.size();
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), data.begin(), data.end());
+    put32(b, crc32(&b[start], b.size() - start));
+}
+
+// A well-formed 68-byte PNG header claiming width x height RGB pixels, with an IDAT that
+// holds an empty zlib stream: a decoder that believes the header runs out of data.
+std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> ihdr;
+    put32(ihdr, width);
+    put32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});   // 8 bits, RGB, deflate, no filter, no interlace
+    pngChunk(b, "IHDR", ihdr);
+    pngChunk(b, "IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01});
+    pngChunk(b, "IEND", {});
+    return b;
+}
+
+void writeBytes(const std::string& file, const std::vector<uint8_t>& b)
+{
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::vector<uint8_t> readBytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(BmpFile, LaysOutHeaderColourTableAndBottomUpRows)
@@ -173,7 +265,9 @@ protected:
         ASSERT_TRUE(png_image_write_to_file(&png, file.c_str(), 0, img.rgb.data(), 0, nullptr));
     }
 
-    void writeJpeg(const std::string& file, const RgbImage& img)
+    // Encodes `pixels` (`components` bytes each, in `given`) as a JPEG stored in `stored`.
+    static void encodeJpeg(const std::string& file, int w, int h, const std::vector<uint8_t>& pixels, int components,
+                           J_COLOR_SPACE given, J_COLOR_SPACE stored, bool adobeMarker)
     {
         FILE* f = std::fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -182,20 +276,27 @@ protected:
         c.err = jpeg_std_error(&err);
         jpeg_create_compress(&c);
         jpeg_stdio_dest(&c, f);
-        c.image_width = static_cast<JDIMENSION>(img.width);
-        c.image_height = static_cast<JDIMENSION>(img.height);
-        c.input_components = 3;
-        c.in_color_space = JCS_RGB;
+        c.image_width = static_cast<JDIMENSION>(w);
+        c.image_height = static_cast<JDIMENSION>(h);
+        c.input_components = components;
+        c.in_color_space = given;
         jpeg_set_defaults(&c);
+        jpeg_set_colorspace(&c, stored);
+        c.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
         jpeg_set_quality(&c, 95, TRUE);
         jpeg_start_compress(&c, TRUE);
         while (c.next_scanline < c.image_height) {
-            JSAMPROW row = const_cast<uint8_t*>(&img.rgb[static_cast<size_t>(c.next_scanline) * img.width * 3]);
+            JSAMPROW row = const_cast<uint8_t*>(&pixels[static_cast<size_t>(c.next_scanline) * w * components]);
             jpeg_write_scanlines(&c, &row, 1);
         }
         jpeg_finish_compress(&c);
         jpeg_destroy_compress(&c);
         std::fclose(f);
+    }
+
+    static void writeJpeg(const std::string& file, const RgbImage& img)
+    {
+        encodeJpeg(file, img.width, img.height, img.rgb, 3, JCS_RGB, JCS_YCbCr, false);
     }
 
     // Mean absolute difference per channel between the texture's rows [y0, y1) and the
@@ -289,6 +390,185 @@ TEST_F(ImageImport, RejectsWhatIsNotAPictureWithAReason)
         EXPECT_FALSE(loadImage(path(name), img, error)) << name;
         EXPECT_NE(error.find(name), std::string::npos) << error;
     }
+}
+
+// A small JPEG whose frame header (SOF0) claims width x height.
+void patchJpegSize(std::vector<uint8_t>& b, uint16_t width, uint16_t height)
+{
+    for (size_t i = 2; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+            b[i + 5] = static_cast<uint8_t>(height >> 8);
+            b[i + 6] = static_cast<uint8_t>(height);
+            b[i + 7] = static_cast<uint8_t>(width >> 8);
+            b[i + 8] = static_cast<uint8_t>(width);
+            return;
+        }
+    ADD_FAILURE() << "no SOF0 marker";
+}
+
+TEST_F(ImageImport, RefusesAPictureLargerThanTheLimitBeforeDecodingIt)
+{
+    writeJpeg(path("small.jpg"), gradient(16, 16));
+    const std::vector<uint8_t> smallJpeg = readBytes(path("small.jpg"));
+    const struct {
+        const char* name;
+        uint32_t width, height;
+        bool tooLarge;
+    } cases[] = {
+        {"huge.png", 100000, 100000, true},   // its byte count wraps in 32 bits
+        {"wide.png", 16385, 1, true},
+        {"tall.png", 1, 16385, true},
+        {"edge.png", 16384, 1, false},        // taken, then found to hold no pixels
+        {"huge.jpg", 20000, 20000, true},
+        {"wide.jpg", 16385, 16, true},
+        {"edge.jpg", 16384, 16, false},       // taken, and the decoder fills in what is missing
+    };
+    for (const auto& c : cases) {
+        std::string name = c.name;
+        std::vector<uint8_t> bytes = smallJpeg;
+        if (name.ends_with(".png"))
+            bytes = pngClaiming(c.width, c.height);
+        else
+            patchJpegSize(bytes, static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
+        writeBytes(path(c.name), bytes);
+        Ran r = runMakeTexture("--from '" + path(c.name) + "' --out '" + path("out.bmp") + "'");
+        std::string limit = ": the picture is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                            " pixels; make-texture takes at most 16384 on a side";
+        if (c.tooLarge) {
+            EXPECT_EQ(r.status, 1) << name << ": " << r.output;
+            EXPECT_EQ(r.output, "make-texture: " + path(c.name) + limit + "\n") << name;
+        } else {
+            EXPECT_EQ(r.output.find("at most"), std::string::npos) << name << ": " << r.output;
+        }
+    }
+    EXPECT_EQ(pngClaiming(1, 1).size(), 68u);
+}
+
+TEST_F(ImageImport, APictureThatDoesNotFitInMemoryIsAClearFailure)
+{
+    if (!MemoryLimitHolds || std::string(TORUS_TARGET_EMULATOR) != "")
+        GTEST_SKIP() << "an address-space limit does not hold for this build";
+    // 256 MiB of address space: plenty for the program and its texture, too little for a
+    // 16000 x 16000 picture (732 MiB decoded).
+    const std::string limit = "ulimit -v 262144 &&";
+    Ran plain = runMakeTexture("--out '" + path("plain.bmp") + "'", limit);
+    EXPECT_EQ(plain.status, 0) << plain.output;
+
+    writeBytes(path("big.png"), pngClaiming(16000, 16000));
+    writeJpeg(path("big.jpg"), gradient(16, 16));
+    std::vector<uint8_t> jpeg = readBytes(path("big.jpg"));
+    patchJpegSize(jpeg, 16000, 16000);
+    writeBytes(path("big.jpg"), jpeg);
+    for (const char* name : {"big.png", "big.jpg"}) {
+        Ran r = runMakeTexture("--from '" + path(name) + "' --out '" + path("out.bmp") + "'", limit);
+        EXPECT_EQ(r.status, 1) << name << ": " << r.output;
+        EXPECT_EQ(r.output, "make-texture: " + path(name) +
+                                ": not enough memory to decode the picture (16000 x 16000 pixels)\n");
+    }
+}
+
+TEST_F(ImageImport, AJpegCutShortIsDecodedAsFarAsItGoesAndSaysSo)
+{
+    RgbImage pic = gradient(64, 64);
+    writeJpeg(path("whole.jpg"), pic);
+    std::vector<uint8_t> bytes = readBytes(path("whole.jpg"));
+    size_t scan = 0;   // the start of the pixel data, behind the start-of-scan marker
+    for (size_t i = 2; i + 1 < bytes.size() && !scan; ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+            scan = i;
+    ASSERT_GT(scan, 0u);
+    bytes.resize(scan + (bytes.size() - scan) / 2);
+    writeBytes(path("cut.jpg"), bytes);
+
+    RgbImage whole, cut;
+    std::string error;
+    ASSERT_TRUE(loadImage(path("whole.jpg"), whole, error)) << error;
+    EXPECT_FALSE(whole.cutShort);
+    ASSERT_TRUE(loadImage(path("cut.jpg"), cut, error)) << error;
+    EXPECT_TRUE(cut.cutShort);
+    ASSERT_EQ(cut.width, 64);
+    ASSERT_EQ(cut.height, 64);
+    // The top rows were in the file and come out as they were written.
+    double sum = 0;
+    for (size_t i = 0; i < 16u * 64 * 3; ++i)
+        sum += std::abs(cut.rgb[i] - pic.rgb[i]);
+    EXPECT_LT(sum / (16 * 64 * 3), 3.0);
+
+    Ran r = runMakeTexture("--from '" + path("cut.jpg") + "' --out '" + path("out.bmp") + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "make-texture: warning: " + path("cut.jpg") + " is cut short; the rest of the picture is filled in\n"
+                        "wrote " + path("out.bmp") + "\n");
+    EXPECT_TRUE(std::filesystem::exists(path("out.bmp")));
+}
+
+TEST_F(ImageImport, CmykAndYcckJpegsBecomeRgb)
+{
+    // Four 16 x 16 patches of inks (cyan, magenta, yellow, black) and the colours they print.
+    const uint8_t inks[4][4] = {{0, 255, 255, 0}, {255, 0, 255, 0}, {0, 0, 0, 128}, {0, 128, 255, 0}};
+    const int printed[4][3] = {{255, 0, 0}, {0, 255, 0}, {127, 127, 127}, {255, 127, 0}};
+    const struct {
+        const char* name;
+        J_COLOR_SPACE stored;
+        bool adobe;   // Adobe's files hold the inks inverted and say so with their marker
+    } cases[] = {
+        {"adobe-cmyk.jpg", JCS_CMYK, true},
+        {"adobe-ycck.jpg", JCS_YCCK, true},
+        {"plain-cmyk.jpg", JCS_CMYK, false},
+    };
+    for (const auto& c : cases) {
+        const int w = 64, h = 16;
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 4; ++k)
+                    pixels.push_back(static_cast<uint8_t>(c.adobe ? 255 - inks[x / 16][k] : inks[x / 16][k]));
+        encodeJpeg(path(c.name), w, h, pixels, 4, JCS_CMYK, c.stored, c.adobe);
+
+        RgbImage img;
+        std::string error;
+        ASSERT_TRUE(loadImage(path(c.name), img, error)) << c.name << ": " << error;
+        ASSERT_EQ(img.width, w);
+        ASSERT_EQ(img.height, h);
+        for (int patch = 0; patch < 4; ++patch)
+            for (int ch = 0; ch < 3; ++ch) {
+                // The middle of the patch, away from the ringing at its edges.
+                double sum = 0;
+                for (int y = 4; y < 12; ++y)
+                    for (int x = patch * 16 + 4; x < patch * 16 + 12; ++x)
+                        sum += img.rgb[(static_cast<size_t>(y) * w + x) * 3 + ch];
+                EXPECT_NEAR(sum / 64, printed[patch][ch], 6.0) << c.name << " patch " << patch << " channel " << ch;
+            }
+    }
+}
+
+// The program's command line, run in a fresh folder of its own.
+class MakeTextureProgram : public ImageImport {};
+
+TEST_F(MakeTextureProgram, AnswersVersionAndNamesWhatIsWrongWithACommandLineInOneLine)
+{
+    const std::string see = "; see make-texture --help\n";
+    const struct {
+        std::string args;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"--version", 0, std::string("make-texture ") + torus::kVersion + "\n"},
+        {"--from ''", 2, "make-texture: --from needs a file name" + see},
+        {"--from", 2, "make-texture: --from needs a file name" + see},
+        {"--out ''", 2, "make-texture: --out needs a file name" + see},
+        {"--whole", 2, "make-texture: --whole needs --from" + see},
+        {"--from '' --whole", 2, "make-texture: --from needs a file name" + see},
+        {"--bogus", 2, "make-texture: unknown argument --bogus" + see},
+    };
+    for (const auto& c : cases) {
+        Ran r = runMakeTexture("--out '" + path("never.bmp") + "' " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.output, c.output) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(path("never.bmp"))) << c.args;
+    }
+    Ran help = runMakeTexture("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
 }
 
 } // namespace
