@@ -20,9 +20,9 @@
 
 #include "fuzz/harness.h"
 #include "fuzz/reference_polygon.h"
-#include "runtime/core/dseg.h"
-#include "runtime/core/heap.h"
-#include "viewer/control/viewer_data.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/heap.h"
+#include "viewer/data/viewer_data.h"
 #include "viewer/render/rasterizer.h"
 
 namespace {

@@ -18,14 +18,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/heap.h"
-#include "runtime/core/unwind.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/heap.h"
+#include "runtime/base/unwind.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/io/number_text.h"
 #include "runtime/io/pseudo_device.h"
-#include "runtime/os/sim_os.h"
+#include "runtime/os/sim/sim_os.h"
 
 namespace {
 

@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "runtime/core/dseg.h"
-#include "runtime/core/startup.h"
-#include "runtime/os/sim_event_keyboard.h"
-#include "runtime/os/sim_framebuffer.h"
-#include "runtime/os/sim_mouse.h"
-#include "runtime/os/sim_os.h"
+#include "runtime/base/dseg.h"
+#include "runtime/top/startup.h"
+#include "runtime/os/sim/sim_event_keyboard.h"
+#include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/os/sim/sim_mouse.h"
+#include "runtime/os/sim/sim_os.h"
 #include "runtime/video/framebuffer.h"
 #include "viewer/control/texture_loader.h"
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 
 namespace {
 

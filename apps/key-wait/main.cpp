@@ -1,5 +1,5 @@
 // key-wait: writes "ready" on the console, waits for one key and ends with its code.
-#include "runtime/core/startup.h"
+#include "runtime/top/startup.h"
 #include "runtime/io/dispatch.h"
 
 namespace {

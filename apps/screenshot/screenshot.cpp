@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "runtime/core/dseg.h"
-#include "runtime/os/sim_framebuffer.h"
+#include "runtime/base/dseg.h"
+#include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/video/framebuffer.h"
 
 namespace screenshot {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "runtime/os/sim_mouse.h"
-#include "runtime/os/sim_os.h"
+#include "runtime/os/sim/sim_mouse.h"
+#include "runtime/os/sim/sim_os.h"
 
 namespace torussim {
 

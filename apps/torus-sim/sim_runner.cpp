@@ -16,12 +16,12 @@
 #include "apps/make-texture/default_texture.h"
 #include "apps/screenshot/screenshot.h"
 #include "apps/torus-sim/frame_mouse.h"
-#include "runtime/core/dseg.h"
-#include "runtime/core/startup.h"
-#include "runtime/os/sim_event_keyboard.h"
-#include "runtime/core/heap.h"
-#include "runtime/os/sim_framebuffer.h"
-#include "runtime/os/sim_os.h"
+#include "runtime/base/dseg.h"
+#include "runtime/top/startup.h"
+#include "runtime/os/sim/sim_event_keyboard.h"
+#include "runtime/base/heap.h"
+#include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/os/sim/sim_os.h"
 #include "viewer/control/main_program.h"
 
 namespace torussim {

@@ -1,8 +1,8 @@
 #include "runtime/io/console.h"
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/int32.h"
-#include "runtime/core/integers.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/int32.h"
+#include "runtime/base/integers.h"
 #include "runtime/io/number_text.h"
 #include "runtime/os/os.h"
 

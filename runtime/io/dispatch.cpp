@@ -1,7 +1,7 @@
 #include "runtime/io/dispatch.h"
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/errors.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/errors.h"
 #include "runtime/io/console.h"
 #include "runtime/io/files.h"
 #include "runtime/io/keyboard.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/errors.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/errors.h"
 #include "runtime/os/os.h"
 
 namespace rt {

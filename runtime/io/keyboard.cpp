@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/errors.h"
-#include "runtime/core/int32.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/int32.h"
 #include "runtime/io/console.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/int32.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/int32.h"
 #include "runtime/io/dispatch.h"
 
 namespace rt {

@@ -1,6 +1,6 @@
 #include "runtime/io/pseudo_device.h"
 
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 
 namespace rt {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/core/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/io/sine.h"
 
 namespace rt {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/int32.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/int32.h"
 #include "runtime/os/os.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/emulation.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/mouse/mouse_state.h"
+#include "runtime/base/mouse_state.h"
 
 namespace rt {
 

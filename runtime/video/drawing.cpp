@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 #include "runtime/video/emulation.h"
 #include "runtime/video/framebuffer.h"
 

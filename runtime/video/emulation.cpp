@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
 #include "runtime/video/framebuffer.h"

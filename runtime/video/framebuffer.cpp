@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/int32.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/int32.h"
 #include "runtime/io/console.h"
 #include "runtime/mouse/mouse.h"
 #include "runtime/os/linux_abi.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/video/video_state.h"
+#include "runtime/base/video_state.h"
 
 namespace rt {
 

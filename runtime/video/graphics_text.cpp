@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/int32.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/int32.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/video/drawing.h"
-#include "runtime/video/fonts/builtin_fonts.h"
+#include "runtime/base/builtin_fonts.h"
 #include "runtime/video/framebuffer.h"
 
 namespace rt {

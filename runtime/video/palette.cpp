@@ -1,6 +1,6 @@
 #include "runtime/video/palette.h"
 
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
 #include "runtime/video/emulation.h"

@@ -16,7 +16,7 @@
 #include "apps/torus-sim/sim_runner.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/mouse/mouse.h"
-#include "runtime/video/fonts/builtin_fonts.h"
+#include "runtime/base/builtin_fonts.h"
 #include "tests/support/sim_machine.h"
 
 namespace torussim {

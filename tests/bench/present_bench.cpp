@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/core/dseg.h"
-#include "runtime/os/sim_framebuffer.h"
-#include "runtime/os/sim_os.h"
+#include "runtime/base/dseg.h"
+#include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/os/sim/sim_os.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/emulation.h"
 #include "runtime/video/framebuffer.h"

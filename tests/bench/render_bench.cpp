@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/heap.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/heap.h"
 #include "tests/viewer/render/view_fixture.h"
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 #include "viewer/render/colour_table.h"
 #include "viewer/render/face_passes.h"
 #include "viewer/render/rasterizer.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 #include "runtime/io/console.h"
 #include "tests/support/sim_machine.h"
 

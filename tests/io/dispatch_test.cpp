@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/errors.h"
-#include "runtime/core/unwind.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/unwind.h"
 #include "runtime/io/console.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/io/files.h"

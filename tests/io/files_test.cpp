@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/errors.h"
-#include "runtime/core/unwind.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/unwind.h"
 #include "runtime/io/files.h"
 #include "tests/support/sim_machine.h"
 

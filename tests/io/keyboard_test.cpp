@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/unwind.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/unwind.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/os/linux_abi.h"
-#include "runtime/os/sim_event_keyboard.h"
+#include "runtime/os/sim/sim_event_keyboard.h"
 #include "tests/support/sim_machine.h"
 
 namespace rt::test {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/errors.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/errors.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/io/files.h"
 #include "runtime/io/number_text.h"

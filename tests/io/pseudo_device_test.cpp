@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/errors.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/errors.h"
 #include "runtime/io/dispatch.h"
 #include "tests/support/sim_machine.h"
 

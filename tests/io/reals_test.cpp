@@ -6,9 +6,9 @@
 #include <limits>
 #include <numbers>
 
-#include "runtime/core/dseg.h"
-#include "runtime/core/errors.h"
-#include "runtime/core/unwind.h"
+#include "runtime/base/dseg.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/unwind.h"
 #include "runtime/io/reals.h"
 #include "tests/support/sim_machine.h"
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 #include "runtime/mouse/mouse.h"
-#include "runtime/os/sim_framebuffer.h"
-#include "runtime/os/sim_mouse.h"
+#include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/os/sim/sim_mouse.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/drawing.h"
 #include "tests/support/sim_machine.h"

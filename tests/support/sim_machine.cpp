@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 
 namespace rt::test {
 

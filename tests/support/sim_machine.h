@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/os/sim_os.h"
+#include "runtime/os/sim/sim_os.h"
 
 namespace rt::test {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/core/dseg.h"
-#include "runtime/os/sim_framebuffer.h"
+#include "runtime/base/dseg.h"
+#include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/framebuffer.h"
 #include "tests/support/sim_machine.h"

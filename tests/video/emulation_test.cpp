@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/mouse/mouse.h"
 #include "runtime/os/linux_abi.h"
-#include "runtime/os/sim_framebuffer.h"
+#include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/emulation.h"
 #include "runtime/video/framebuffer.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "apps/screenshot/screenshot.h"
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 #include "runtime/os/linux_abi.h"
-#include "runtime/os/sim_framebuffer.h"
+#include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/palette.h"

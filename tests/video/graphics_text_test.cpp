@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 #include "runtime/io/dispatch.h"
-#include "runtime/os/sim_framebuffer.h"
+#include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/drawing.h"
-#include "runtime/video/fonts/builtin_fonts.h"
+#include "runtime/base/builtin_fonts.h"
 #include "runtime/video/graphics_text.h"
 #include "tests/support/sim_machine.h"
 

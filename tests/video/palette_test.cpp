@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "runtime/core/dseg.h"
-#include "runtime/os/sim_framebuffer.h"
+#include "runtime/base/dseg.h"
+#include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/palette.h"
 #include "tests/support/sim_machine.h"

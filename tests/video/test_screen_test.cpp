@@ -8,13 +8,13 @@
 #include <string>
 
 #include "apps/screenshot/screenshot.h"
-#include "runtime/core/dseg.h"
+#include "runtime/base/dseg.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/mouse/mouse.h"
-#include "runtime/os/sim_framebuffer.h"
-#include "runtime/os/sim_mouse.h"
+#include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/os/sim/sim_mouse.h"
 #include "runtime/video/drawing.h"
-#include "runtime/video/fonts/builtin_fonts.h"
+#include "runtime/base/builtin_fonts.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/graphics_text.h"
 #include "tests/support/sim_machine.h"

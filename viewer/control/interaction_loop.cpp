@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "runtime/core/int32.h"
-#include "runtime/core/integers.h"
+#include "runtime/base/int32.h"
+#include "runtime/base/integers.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/mouse/mouse.h"

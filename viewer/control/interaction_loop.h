@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 
 namespace viewer {
 

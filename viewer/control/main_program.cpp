@@ -1,13 +1,13 @@
 #include "viewer/control/main_program.h"
 
-#include "runtime/core/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/mouse/mouse.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/framebuffer.h"
 #include "viewer/control/interaction_loop.h"
 #include "viewer/control/texture_loader.h"
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 #include "viewer/render/colour_table.h"
 
 namespace viewer {

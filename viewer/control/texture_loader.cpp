@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/core/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/io/files.h"
 #include "runtime/video/palette.h"
 #include "viewer/control/main_program.h"
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 
 namespace viewer {
 

@@ -1,8 +1,8 @@
 #include "viewer/control/view_controls.h"
 
-#include "runtime/core/int32.h"
+#include "runtime/base/int32.h"
 #include "runtime/mouse/mouse.h"
-#include "viewer/control/vector.h"
+#include "viewer/data/vector.h"
 #include "viewer/render/rounding.h"
 #include "viewer/render/torus_mesh.h"
 

@@ -1,7 +1,7 @@
 // The view state's initial values and the two procedures through which the mouse changes it.
 #pragma once
 
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 
 namespace viewer {
 

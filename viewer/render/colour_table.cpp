@@ -1,6 +1,6 @@
 #include "viewer/render/colour_table.h"
 
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 
 namespace viewer {
 

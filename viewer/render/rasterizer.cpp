@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "runtime/core/heap.h"
-#include "runtime/core/int32.h"
-#include "viewer/control/viewer_data.h"
+#include "runtime/base/heap.h"
+#include "runtime/base/int32.h"
+#include "viewer/data/viewer_data.h"
 
 namespace viewer {
 

@@ -1,7 +1,7 @@
 // The torus model: a tube of radius 60 around a circle of radius 100 in the x-y plane.
 #pragma once
 
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 
 namespace viewer {
 

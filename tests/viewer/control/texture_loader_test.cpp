@@ -9,7 +9,7 @@
 #include "runtime/video/framebuffer.h"
 #include "tests/viewer/control/viewer_machine.h"
 #include "viewer/control/texture_loader.h"
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 
 namespace viewer::control_test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "tests/viewer/control/viewer_setup.h"
 #include "viewer/control/interaction_loop.h"
-#include "viewer/control/vector.h"
+#include "viewer/data/vector.h"
 
 namespace viewer::control_test {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "runtime/core/startup.h"
+#include "runtime/top/startup.h"
 #include "runtime/os/linux_abi.h"
-#include "runtime/os/sim_event_keyboard.h"
-#include "runtime/video/fonts/builtin_fonts.h"
+#include "runtime/os/sim/sim_event_keyboard.h"
+#include "runtime/base/builtin_fonts.h"
 #include "viewer/control/main_program.h"
 
 namespace viewer::control_test {

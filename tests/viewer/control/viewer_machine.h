@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/os/sim_framebuffer.h"
-#include "runtime/os/sim_mouse.h"
+#include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/os/sim/sim_mouse.h"
 #include "tests/support/sim_machine.h"
 
 namespace viewer::control_test {

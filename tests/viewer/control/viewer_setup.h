@@ -12,7 +12,7 @@
 #include "viewer/control/panel.h"
 #include "viewer/control/texture_loader.h"
 #include "viewer/control/view_controls.h"
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 #include "viewer/render/colour_table.h"
 
 namespace viewer::control_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/sim_machine.h"
-#include "viewer/control/viewer_data.h"
+#include "viewer/data/viewer_data.h"
 
 namespace viewer::test {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "runtime/core/int32.h"
-#include "viewer/control/vector.h"
-#include "viewer/control/viewer_data.h"
+#include "runtime/base/int32.h"
+#include "viewer/data/vector.h"
+#include "viewer/data/viewer_data.h"
 #include "viewer/render/rounding.h"
 #include "viewer/render/torus_mesh.h"
 

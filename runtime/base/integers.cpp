@@ -1,0 +1,78 @@
+#include "runtime/base/integers.h"
+
+#include "runtime/base/dseg.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/int32.h"
+#include "runtime/os/os.h"
+
+namespace rt {
+
+UnsignedDivision udiv(uint32_t dividend, uint32_t divisor) { return {dividend / divisor, dividend % divisor}; }
+
+SignedDivision sdiv(int32_t dividend, int32_t divisor)
+{
+    if (divisor == 0) {
+        error(ErrDivZero);
+        dseg.remain = 0;
+        return {dividend < 0 ? -2147483647 : 2147483647, 0};
+    }
+    // Dividing the magnitudes keeps -2147483648 / -1 defined: 2^31 / 1 wraps back to itself.
+    uint32_t magnitude = dividend < 0 ? 0u - static_cast<uint32_t>(dividend) : static_cast<uint32_t>(dividend);
+    uint32_t by = divisor < 0 ? 0u - static_cast<uint32_t>(divisor) : static_cast<uint32_t>(divisor);
+    UnsignedDivision u = udiv(magnitude, by);
+    int32_t quotient = static_cast<int32_t>((dividend < 0) != (divisor < 0) ? 0u - u.quotient : u.quotient);
+    int32_t remainder = static_cast<int32_t>(dividend < 0 ? 0u - u.remainder : u.remainder);
+    dseg.remain = remainder;
+    return {quotient, remainder};
+}
+
+int32_t sdivx(int32_t dividend, int32_t divisor) { return sdiv(dividend, divisor).quotient; }
+
+int32_t intr0(int32_t n) { return n < 0 ? wneg(n) : n; }
+int32_t intr2() { return dseg.remain; }
+
+int32_t intr4(int32_t n)
+{
+    uint32_t u = static_cast<uint32_t>(n);
+    return static_cast<int32_t>(((u & 0x00FF00FFu) << 8) | ((u >> 8) & 0x00FF00FFu));
+}
+
+int32_t intr5(int32_t n) { return static_cast<int8_t>(static_cast<uint8_t>(n)); }
+
+int32_t intr82()
+{
+    timeval tv{};
+    (void)os().gettimeofday(&tv);
+    uint64_t us = static_cast<uint64_t>(tv.tv_sec) * 1000000u + static_cast<uint64_t>(tv.tv_usec);
+    return static_cast<int32_t>(static_cast<uint32_t>(us));
+}
+
+void intr94(int32_t microseconds)
+{
+    // The difference taken modulo 2^32 as a signed number rides over the clock's wrap.
+    int32_t t0 = intr82();
+    while (microseconds > 0 && wsub(intr82(), t0) < microseconds) {
+    }
+}
+
+DateTime* intr95()
+{
+    (void)os().gettimeofday(&dseg.timet);
+    time_t seconds = dseg.timet.tv_sec;
+    struct tm local{};
+    if (os().localtime(&seconds, &local)) {
+        dseg.dtime = DateTime{
+            static_cast<uint8_t>(local.tm_year),
+            static_cast<uint8_t>(local.tm_mon + 1),
+            static_cast<uint8_t>(local.tm_mday),
+            static_cast<uint8_t>(local.tm_hour),
+            static_cast<uint8_t>(local.tm_min),
+            static_cast<uint8_t>(local.tm_sec),
+            static_cast<uint8_t>(dseg.timet.tv_usec / 10000),
+            static_cast<uint8_t>(local.tm_wday),
+        };
+    }
+    return &dseg.dtime;
+}
+
+} // namespace rt

@@ -1,9 +1,0 @@
-#include "runtime/core/dseg.h"
-
-namespace rt {
-
-Dseg dseg;
-
-void resetDseg() { dseg = Dseg{}; }
-
-} // namespace rt

@@ -1,0 +1,247 @@
+#include "runtime/os/sim/sim_framebuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/os/linux_abi.h"
+
+namespace rt {
+
+namespace {
+
+uint32_t lineLength(uint32_t xresVirtual, uint32_t bpp, uint32_t padding)
+{
+    return xresVirtual * ((bpp + 7) / 8) + padding;
+}
+
+// The kernel rounds a depth up to the next one it supports.
+uint32_t roundDepth(uint32_t bpp)
+{
+    if (bpp == 0 || bpp > 32)
+        return 0;
+    return bpp <= 8 ? 8 : bpp <= 16 ? 16 : bpp <= 24 ? 24 : 32;
+}
+
+} // namespace
+
+SimFramebuffer::SimFramebuffer() : SimFramebuffer(Config{}) {}
+
+SimFramebuffer::SimFramebuffer(Config config) : config_(std::move(config))
+{
+    const Config& c = config_;
+    const uint32_t maxW = std::max(c.maxWidth, c.width), maxH = std::max(c.maxHeight, c.height);
+    var_.xres = var_.xres_virtual = c.width;
+    var_.yres = var_.yres_virtual = c.height;
+    var_.bits_per_pixel = roundDepth(c.bpp) ? roundDepth(c.bpp) : 16;
+    if (c.drm) {
+        // DRM allocates exactly the boot mode, over-allocated in height.
+        var_.yres_virtual = std::max<uint32_t>(c.height, uint32_t(uint64_t{c.height} * c.overalloc / 100));
+        memory_.assign(size_t{lineLength(c.width, var_.bits_per_pixel, c.linePadding)} * var_.yres_virtual, 0);
+    } else {
+        // Memory for the largest mode it accepts: two pages of 32-bit pixels.
+        memory_.assign(size_t{lineLength(maxW, 32, c.linePadding)} * maxH * 2, 0);
+    }
+    var_.height = var_.width = UINT32_MAX;   // size in millimetres unknown
+    var_.pixclock = 39721;
+    var_.vmode = FB_VMODE_NONINTERLACED;
+    setFormat(var_);
+
+    std::strncpy(fix_.id, "Sim FB", sizeof fix_.id);
+    fix_.smem_len = static_cast<uint32_t>(memory_.size());
+    fix_.type = FB_TYPE_PACKED_PIXELS;
+    fix_.visual = var_.bits_per_pixel == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
+    fix_.xpanstep = 1;
+    fix_.ypanstep = 1;
+    fix_.line_length = lineLength(var_.xres_virtual, var_.bits_per_pixel, c.linePadding);
+    fix_.accel = FB_ACCEL_NONE;
+}
+
+// The colour layout the kernel's virtual framebuffer reports for each depth.
+void SimFramebuffer::setFormat(fb_var_screeninfo& v) const
+{
+    v.transp = fb_bitfield{};
+    switch (v.bits_per_pixel) {
+    case 8:
+        v.red = v.green = v.blue = fb_bitfield{0, 8, 0};
+        break;
+    case 16:   // RGB 565
+        v.red = fb_bitfield{11, 5, 0};
+        v.green = fb_bitfield{5, 6, 0};
+        v.blue = fb_bitfield{0, 5, 0};
+        break;
+    default:   // 24 and 32: RGB 888, the top byte of 32 unused
+        v.red = fb_bitfield{16, 8, 0};
+        v.green = fb_bitfield{8, 8, 0};
+        v.blue = fb_bitfield{0, 8, 0};
+        break;
+    }
+}
+
+int SimFramebuffer::ioctl(unsigned long request, void* arg)
+{
+    if (config_.failing.count(request))
+        return fail(EIO);
+    if (!arg)
+        return fail(EFAULT);
+    switch (request) {
+    case lx::FBIOGET_VSCREENINFO:
+        std::memcpy(arg, &var_, sizeof var_);
+        return 0;
+    case lx::FBIOGET_FSCREENINFO:
+        std::memcpy(arg, &fix_, sizeof fix_);
+        return 0;
+    case lx::FBIOPUT_VSCREENINFO:
+        return putVar(static_cast<fb_var_screeninfo*>(arg));
+    case lx::FBIOPAN_DISPLAY:
+        return pan(static_cast<const fb_var_screeninfo*>(arg));
+    case lx::FBIOPUTCMAP:
+        return putCmap(static_cast<const fb_cmap*>(arg));
+    case lx::FBIO_WAITFORVSYNC: {
+        uint32_t display;
+        std::memcpy(&display, arg, sizeof display);
+        if (display != 0)
+            return fail(EINVAL);   // one display only
+        ++vsyncs;
+        return 0;
+    }
+    default:
+        return fail(ENOTTY);
+    }
+}
+
+// Checks and adjusts the request the way the kernel's virtual framebuffer does, writes the
+// adjusted record back to the caller and applies it (unless the caller only tests it).
+int SimFramebuffer::putVar(fb_var_screeninfo* arg)
+{
+    fb_var_screeninfo v;
+    std::memcpy(&v, arg, sizeof v);
+    lastPut = v;
+    ++puts;
+    if (config_.drm)
+        return putVarDrm(arg);
+
+    const uint32_t bpp = roundDepth(v.bits_per_pixel);
+    if (bpp == 0)
+        return fail(EINVAL);
+    if (config_.fixedDepth && bpp != var_.bits_per_pixel)
+        return fail(EINVAL);
+    if (v.xres == 0 || v.yres == 0)
+        return fail(EINVAL);
+    const uint32_t maxW = std::max(config_.maxWidth, config_.width);
+    const uint32_t maxH = std::max(config_.maxHeight, config_.height);
+    if (v.xres > maxW || v.yres > maxH)
+        return fail(EINVAL);
+    v.bits_per_pixel = bpp;
+    v.xres_virtual = std::max(v.xres_virtual, v.xres);
+    v.yres_virtual = std::max(v.yres_virtual, v.yres);
+    if (v.xoffset > v.xres_virtual - v.xres)
+        v.xres_virtual = v.xoffset + v.xres;
+    if (v.yoffset > v.yres_virtual - v.yres)
+        v.yres_virtual = v.yoffset + v.yres;
+    if (v.xres_virtual > 2 * maxW || v.yres_virtual > 2 * maxH)
+        return fail(EINVAL);
+    const uint64_t line = lineLength(v.xres_virtual, bpp, config_.linePadding);
+    if (line * v.yres_virtual > memory_.size())
+        return fail(ENOMEM);
+    setFormat(v);
+    std::memcpy(arg, &v, sizeof v);
+
+    if ((v.activate & FB_ACTIVATE_MASK) == FB_ACTIVATE_TEST)
+        return 0;
+    var_ = v;
+    var_.activate = 0;
+    fix_.line_length = static_cast<uint32_t>(line);
+    fix_.visual = bpp == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
+    return 0;
+}
+
+int SimFramebuffer::putVarDrm(fb_var_screeninfo* arg)
+{
+    fb_var_screeninfo v;
+    std::memcpy(&v, arg, sizeof v);
+    const uint32_t bpp = var_.bits_per_pixel;   // the boot mode's, for good
+    const uint32_t fbWidth = config_.width;
+    const uint32_t fbHeight = uint32_t(memory_.size() / fix_.line_length);
+    const bool noFormat = v.red.length == 0 && v.green.length == 0 && v.blue.length == 0 && v.red.offset == 0 &&
+                          v.green.offset == 0 && v.blue.offset == 0 && v.transp.length == 0 &&
+                          v.transp.offset == 0;
+    if (config_.drmRaisesDepth ? v.bits_per_pixel > bpp : v.bits_per_pixel != bpp && !noFormat)
+        return fail(EINVAL);
+    if (v.xres > fbWidth || v.yres > fbHeight || v.xres_virtual > fbWidth || v.yres_virtual > fbHeight)
+        return fail(EINVAL);
+    v.bits_per_pixel = bpp;   // "use the current format"
+    if (noFormat)
+        setFormat(v);
+    const auto same = [](const fb_bitfield& a, const fb_bitfield& b) {
+        return a.offset == b.offset && a.length == b.length && a.msb_right == b.msb_right;
+    };
+    if (!same(v.red, var_.red) || !same(v.green, var_.green) || !same(v.blue, var_.blue) ||
+        !same(v.transp, var_.transp))
+        return fail(EINVAL);
+    // The virtual size is the whole buffer, whatever was asked.
+    v.xres_virtual = fbWidth;
+    v.yres_virtual = fbHeight;
+    if (v.xres == 0 || v.yres == 0 || v.xoffset > fbWidth - v.xres || v.yoffset > fbHeight - v.yres)
+        return fail(EINVAL);
+    // Accepted: the information is the request's, but the screen keeps showing the whole
+    // boot mode from the offsets.
+    v.activate = 0;
+    var_ = v;
+    std::memcpy(arg, &var_, sizeof var_);
+    return 0;
+}
+
+// Only the offsets of the record count; they are checked against the current mode.
+int SimFramebuffer::pan(const fb_var_screeninfo* arg)
+{
+    fb_var_screeninfo v;
+    std::memcpy(&v, arg, sizeof v);
+    lastPan = v;
+    if (v.xoffset > var_.xres_virtual - var_.xres || v.yoffset > var_.yres_virtual - var_.yres)
+        return fail(EINVAL);
+    var_.xoffset = v.xoffset;
+    var_.yoffset = v.yoffset;
+    ++pans;
+    return 0;
+}
+
+int SimFramebuffer::putCmap(const fb_cmap* arg)
+{
+    fb_cmap c;
+    std::memcpy(&c, arg, sizeof c);
+    if (uint64_t{c.start} + c.len > 256)
+        return fail(EINVAL);   // colour registers of 256 and above do not exist
+    if (config_.drm && var_.bits_per_pixel != 8 && uint64_t{c.start} + c.len > 16)
+        return fail(EINVAL);   // a true-colour mode keeps a 16-entry pseudo palette
+    if (!c.red || !c.green || !c.blue)
+        return fail(EFAULT);
+    for (uint32_t i = 0; i < c.len; ++i) {
+        red[c.start + i] = c.red[i];
+        green[c.start + i] = c.green[i];
+        blue[c.start + i] = c.blue[i];
+    }
+    ++cmapWrites;
+    return 0;
+}
+
+void* SimFramebuffer::mmap(size_t length, off_t offset)
+{
+    if (config_.refuseMmap) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    if (length == 0 || offset < 0 || static_cast<uint64_t>(offset) > memory_.size() ||
+        length > memory_.size() - static_cast<size_t>(offset)) {
+        errno = EINVAL;
+        return MAP_FAILED;
+    }
+    mappings.push_back(length);
+    return memory_.data() + offset;
+}
+
+const uint8_t* SimFramebuffer::shown() const
+{
+    return memory_.data() + size_t{var_.yoffset} * fix_.line_length + size_t{var_.xoffset} * bytesPerPixel();
+}
+
+} // namespace rt

@@ -1,0 +1,214 @@
+#include "runtime/os/sim/sim_os.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "runtime/os/linux_os.h"
+
+namespace rt {
+
+SimOs::SimOs() : terminal_(std::make_shared<SimTerminal>())
+{
+    fds_[0] = Descriptor{"/dev/tty", terminal_, -1};
+    fds_[1] = Descriptor{"/dev/tty", terminal_, -1};
+}
+
+SimOs::~SimOs()
+{
+    for (auto& [fd, d] : fds_)
+        if (!d.device && d.realFd >= 0)
+            ::close(d.realFd);
+}
+
+SimOs::Descriptor* SimOs::find(int fd)
+{
+    auto it = fds_.find(fd);
+    return it == fds_.end() ? nullptr : &it->second;
+}
+
+long SimOs::record(const char* op, const std::string& path, unsigned long request, long result)
+{
+    calls.push_back(Call{op, path, request, result});
+    return result;
+}
+
+size_t SimOs::count(const std::string& op, const std::string& path) const
+{
+    size_t n = 0;
+    for (const auto& c : calls)
+        if (c.op == op && c.path == path)
+            ++n;
+    return n;
+}
+
+void SimOs::addDevice(const std::string& path, std::shared_ptr<SimDevice> device)
+{
+    devices_[path] = std::move(device);
+}
+
+void SimOs::removeDevice(const std::string& path) { devices_.erase(path); }
+
+SimDevice* SimOs::device(const std::string& path)
+{
+    auto it = devices_.find(path);
+    return it == devices_.end() ? nullptr : it->second.get();
+}
+
+int SimOs::open(const char* path, int flags, int mode)
+{
+    int fd = 0;
+    while (fds_.count(fd))
+        ++fd;
+    auto dev = devices_.find(path);
+    if (dev != devices_.end()) {
+        if (dev->second->open(flags) < 0)
+            return static_cast<int>(record("open", path, 0, -1));
+        fds_[fd] = Descriptor{path, dev->second, -1};
+        return static_cast<int>(record("open", path, 0, fd));
+    }
+    if (std::string(path).rfind("/dev/", 0) == 0) {
+        // The simulated machine has no other devices.
+        errno = ENOENT;
+        return static_cast<int>(record("open", path, 0, -1));
+    }
+    int real = ::open(path, flags, mode);
+    if (real < 0)
+        return static_cast<int>(record("open", path, 0, -1));
+    fds_[fd] = Descriptor{path, nullptr, real};
+    return static_cast<int>(record("open", path, 0, fd));
+}
+
+int SimOs::close(int fd)
+{
+    Descriptor* d = find(fd);
+    if (!d) {
+        errno = EBADF;
+        return static_cast<int>(record("close", "", 0, -1));
+    }
+    std::string path = d->path;
+    if (d->device)
+        d->device->close();
+    else
+        ::close(d->realFd);
+    fds_.erase(fd);
+    return static_cast<int>(record("close", path, 0, 0));
+}
+
+ssize_t SimOs::read(int fd, void* buf, size_t count)
+{
+    Descriptor* d = find(fd);
+    if (!d) {
+        errno = EBADF;
+        return record("read", "", count, -1);
+    }
+    ssize_t n = d->device ? d->device->read(buf, count) : ::read(d->realFd, buf, count);
+    return record("read", d->path, count, n);
+}
+
+ssize_t SimOs::write(int fd, const void* buf, size_t count)
+{
+    Descriptor* d = find(fd);
+    if (!d) {
+        errno = EBADF;
+        return record("write", "", count, -1);
+    }
+    ssize_t n = d->device ? d->device->write(buf, count) : ::write(d->realFd, buf, count);
+    return record("write", d->path, count, n);
+}
+
+off_t SimOs::lseek(int fd, off_t offset, int whence)
+{
+    Descriptor* d = find(fd);
+    if (!d) {
+        errno = EBADF;
+        return record("lseek", "", 0, -1);
+    }
+    off_t r = d->device ? d->device->lseek(offset, whence) : ::lseek(d->realFd, offset, whence);
+    return record("lseek", d->path, 0, r);
+}
+
+int SimOs::ioctl(int fd, unsigned long request, void* arg)
+{
+    Descriptor* d = find(fd);
+    if (!d) {
+        errno = EBADF;
+        return static_cast<int>(record("ioctl", "", request, -1));
+    }
+    if (!d->device) {
+        errno = ENOTTY;
+        return static_cast<int>(record("ioctl", d->path, request, -1));
+    }
+    return static_cast<int>(record("ioctl", d->path, request, d->device->ioctl(request, arg)));
+}
+
+void* SimOs::mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
+{
+    Descriptor* d = find(fd);
+    if (!d) {
+        errno = EBADF;
+        record("mmap", "", length, -1);
+        return MAP_FAILED;
+    }
+    if (!d->device) {
+        void* p = ::mmap(addr, length, prot, flags, d->realFd, offset);
+        record("mmap", d->path, length, p == MAP_FAILED ? -1 : 0);
+        return p;
+    }
+    void* p = d->device->mmap(length, offset);
+    record("mmap", d->path, length, p == MAP_FAILED ? -1 : 0);
+    return p;
+}
+
+int SimOs::munmap(void* addr, size_t length)
+{
+    // Device memory belongs to its device; only real mappings are given back.
+    (void)addr;
+    (void)length;
+    return 0;
+}
+
+// Children are real processes: the media player is a program on PATH.
+pid_t SimOs::spawn(const char* file, char* const argv[])
+{
+    std::string line = file;
+    for (int i = 1; argv[i]; ++i)
+        line += std::string(" ") + argv[i];
+    spawned.push_back(line);
+    pid_t pid = linuxOs().spawn(file, argv);
+    record("spawn", file, 0, pid);
+    return pid;
+}
+
+pid_t SimOs::waitpid(pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); }
+// Ended children are real processes, so their collector is really installed.
+sighandler_t SimOs::signal(int signum, sighandler_t handler)
+{
+    if (signum == SIGCHLD)
+        return ::signal(signum, handler);
+    auto it = handlers.find(signum);
+    sighandler_t old = it == handlers.end() ? SIG_DFL : it->second;
+    handlers[signum] = handler;
+    return old;
+}
+
+int SimOs::raise(int signum)
+{
+    raised.push_back(signum);
+    return 0;
+}
+
+int SimOs::gettimeofday(timeval* tv)
+{
+    tv->tv_sec = static_cast<time_t>(clockUs_ / 1000000);
+    tv->tv_usec = static_cast<suseconds_t>(clockUs_ % 1000000);
+    clockUs_ += autoAdvanceUs;
+    return 0;
+}
+
+// The simulated machine keeps universal time, so results do not depend on the host's zone.
+struct tm* SimOs::localtime(const time_t* t, struct tm* result) { return ::gmtime_r(t, result); }
+
+} // namespace rt

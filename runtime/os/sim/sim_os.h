@@ -1,0 +1,79 @@
+// The simulated machine: in process and deterministic. Descriptors 0 and 1 are the terminal;
+// paths registered with addDevice ("/dev/fb0", "/dev/input/mice", ...) open simulated devices;
+// every other path passes through to the real file system. The clock is virtual.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/os/os.h"
+#include "runtime/os/sim/sim_device.h"
+#include "runtime/os/sim/sim_terminal.h"
+
+namespace rt {
+
+class SimOs final : public Os {
+public:
+    SimOs();
+    ~SimOs() override;
+
+    int open(const char* path, int flags, int mode) override;
+    int close(int fd) override;
+    ssize_t read(int fd, void* buf, size_t count) override;
+    ssize_t write(int fd, const void* buf, size_t count) override;
+    off_t lseek(int fd, off_t offset, int whence) override;
+    int ioctl(int fd, unsigned long request, void* arg) override;
+    void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) override;
+    int munmap(void* addr, size_t length) override;
+    pid_t spawn(const char* file, char* const argv[]) override;
+    pid_t waitpid(pid_t pid, int* status, int options) override;
+    sighandler_t signal(int signum, sighandler_t handler) override;
+    int raise(int signum) override;
+    int gettimeofday(timeval* tv) override;
+    struct tm* localtime(const time_t* t, struct tm* result) override;
+
+    // Machine set-up.
+    void addDevice(const std::string& path, std::shared_ptr<SimDevice> device);
+    void removeDevice(const std::string& path);
+    SimDevice* device(const std::string& path);
+    SimTerminal& terminal() { return *terminal_; }
+    void advanceClock(int64_t microseconds) { clockUs_ += microseconds; }
+    void setClock(int64_t microsecondsSinceEpoch) { clockUs_ = microsecondsSinceEpoch; }
+    int64_t clock() const { return clockUs_; }
+    // Microseconds the clock moves on after every reading, so that a busy wait on the
+    // virtual clock ends; 0 keeps it still.
+    int64_t autoAdvanceUs = 0;
+
+    // What the run-time asked of the machine, in order.
+    struct Call {
+        std::string op;     // "open", "read", "write", "ioctl", "mmap", "lseek", "close", "spawn"
+        std::string path;   // the path the descriptor was opened on ("" if unknown)
+        unsigned long request = 0;   // ioctl request, or the byte count of a read/write
+        long result = 0;
+    };
+    std::vector<Call> calls;
+    size_t count(const std::string& op, const std::string& path) const;
+    std::vector<std::string> spawned;   // file and arguments of every spawn, space-joined
+    // Handlers the run-time installed for signals other than SIGCHLD: kept here, not given
+    // to the host process, so a test can deliver a signal by calling the handler.
+    std::map<int, sighandler_t> handlers;
+    std::vector<int> raised;   // signals the run-time sent to itself
+
+private:
+    struct Descriptor {
+        std::string path;
+        std::shared_ptr<SimDevice> device;   // null for a real file
+        int realFd = -1;
+    };
+    Descriptor* find(int fd);
+    long record(const char* op, const std::string& path, unsigned long request, long result);
+
+    std::shared_ptr<SimTerminal> terminal_;
+    std::map<std::string, std::shared_ptr<SimDevice>> devices_;
+    std::map<int, Descriptor> fds_;
+    int64_t clockUs_ = 1700000000LL * 1000000;   // a fixed, ordinary date
+};
+
+} // namespace rt

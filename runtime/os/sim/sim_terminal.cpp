@@ -1,0 +1,101 @@
+#include "runtime/os/sim/sim_terminal.h"
+
+#include <cstring>
+
+namespace rt {
+
+namespace {
+constexpr uint8_t TIOCL_GETSHIFTSTATE = 6;
+}
+
+SimTerminal::SimTerminal()
+{
+    // A cooked console as a login shell leaves it.
+    termios.c_iflag = 0x2D02;   // BRKINT | ICRNL | IXON | IXANY | IMAXBEL
+    termios.c_oflag = 0x0005;   // OPOST | ONLCR
+    termios.c_cflag = 0x04BF;   // B38400 | CS8 | CREAD | HUPCL
+    termios.c_lflag = 0x8A3B;   // ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN
+    const uint8_t cc[19] = {3, 0x1C, 0x7F, 0x15, 4, 0, 1, 0, 0x11, 0x13, 0x1A, 0, 0x12, 0x0F, 0x17, 0x16, 0, 0, 0};
+    std::memcpy(termios.c_cc, cc, sizeof cc);
+}
+
+ssize_t SimTerminal::read(void* buf, size_t count)
+{
+    if (input.empty() && onStarved)
+        onStarved();
+    size_t n = 0;
+    auto* out = static_cast<uint8_t*>(buf);
+    while (n < count && !input.empty()) {
+        out[n++] = input.front();
+        input.pop_front();
+    }
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t SimTerminal::write(const void* buf, size_t count)
+{
+    ++writeCalls;
+    const auto* bytes = static_cast<const char*>(buf);
+    // Output processing as the kernel does it with OPOST | ONLCR: LF goes out as CR LF.
+    bool onlcr = (termios.c_oflag & 0x5) == 0x5;
+    for (size_t i = 0; i < count; ++i) {
+        if (onlcr && bytes[i] == '\n')
+            output += '\r';
+        output += bytes[i];
+    }
+    return static_cast<ssize_t>(count);
+}
+
+int SimTerminal::ioctl(unsigned long request, void* arg)
+{
+    switch (request) {
+    case lx::TCGETS:
+        std::memcpy(arg, &termios, sizeof termios);
+        return 0;
+    case lx::TCSETS:
+    case lx::TCSETSW:
+    case lx::TCSETSF:
+        std::memcpy(&termios, arg, sizeof termios);
+        return 0;
+    case lx::FIONREAD:
+        *static_cast<int*>(arg) = static_cast<int>(input.size());
+        return 0;
+    case lx::TIOCLINUX: {
+        if (!virtualConsole)
+            return fail(ENOTTY);
+        // The first byte of the argument is the subcode; only the shift state is simulated.
+        auto* p = static_cast<uint8_t*>(arg);
+        if (*p != TIOCL_GETSHIFTSTATE)
+            return fail(EINVAL);
+        *p = shiftState;
+        return 0;
+    }
+    case lx::KDGKBLED:
+        if (!virtualConsole)
+            return fail(ENOTTY);
+        *static_cast<uint8_t*>(arg) = ledState;   // the kernel writes one byte
+        return 0;
+    case lx::TIOCSTI:
+        if (!tiocstiAllowed)
+            return fail(EIO);
+        input.push_back(*static_cast<const uint8_t*>(arg));
+        return 0;
+    default:
+        return fail(ENOTTY);
+    }
+}
+
+void SimTerminal::type(const std::string& bytes)
+{
+    for (char c : bytes)
+        input.push_back(static_cast<uint8_t>(c));
+}
+
+std::string SimTerminal::takeOutput()
+{
+    std::string out;
+    out.swap(output);
+    return out;
+}
+
+} // namespace rt
