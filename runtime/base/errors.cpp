@@ -2,8 +2,6 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/unwind.h"
-#include "runtime/io/console.h"
-#include "runtime/io/number_text.h"
 
 namespace rt {
 
@@ -27,18 +25,6 @@ void error(int32_t n)
 }
 
 void ioerr() { error(ErrIo); }
-
-void reportError()
-{
-    text(em0);
-    dseg.nowdev = 0;
-    intr11(0, dseg.errnum);
-    // A number outside the table has no text; the report then shows the number alone.
-    uint32_t entry = static_cast<uint32_t>(dseg.errnum) - 1u;
-    if (entry < 15u)
-        text(errmsg[entry]);
-    crlf();
-}
 
 void intr16() { abortApp(AbortStatus); }
 

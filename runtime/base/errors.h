@@ -26,9 +26,6 @@ void error(int32_t n);
 // Raises error 3; the device dispatch's answer to a device number above 8.
 void ioerr();
 
-// Writes the report of the pending error to the console (main's exit path).
-void reportError();
-
 [[noreturn]] void intr16();          // abort the application
 void intr17(int32_t mask);           // set the trap mask
 int32_t intr22();                    // fetch and clear the error number

@@ -5,6 +5,7 @@
 #include "runtime/io/console.h"
 #include "runtime/io/files.h"
 #include "runtime/io/keyboard.h"
+#include "runtime/io/graphics_input.h"
 #include "runtime/video/graphics_text.h"
 
 namespace rt {

@@ -14,6 +14,7 @@
 #include "runtime/mouse/mouse.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/framebuffer.h"
+#include "runtime/io/graphics_input.h"
 #include "runtime/video/graphics_text.h"
 #include "runtime/video/palette.h"
 

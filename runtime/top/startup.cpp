@@ -9,6 +9,7 @@
 #include "runtime/base/errors.h"
 #include "runtime/base/heap.h"
 #include "runtime/base/integers.h"
+#include "runtime/top/error_report.h"
 #include "runtime/top/signal_restore.h"
 #include "runtime/base/unwind.h"
 #include "runtime/io/console.h"

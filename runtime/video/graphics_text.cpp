@@ -5,8 +5,6 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/int32.h"
-#include "runtime/io/dispatch.h"
-#include "runtime/io/keyboard.h"
 #include "runtime/video/drawing.h"
 #include "runtime/base/builtin_fonts.h"
 #include "runtime/video/framebuffer.h"
@@ -276,8 +274,6 @@ void fullwind()
     dseg.windy1 = fh == 0 ? -1 : static_cast<int32_t>(static_cast<uint32_t>(dseg.scrheight) / fh) - 1;
 }
 
-void openi6() { openi1(); }
-
 void openo6()
 {
     dseg.attrib = dseg.scrdepth <= 16 ? 7 : static_cast<int32_t>(0xFFAAAAAAu);
@@ -328,16 +324,6 @@ void chout6(int32_t c)
         newLine(h, colours.bg);
 }
 
-int32_t chin6()
-{
-    int32_t c = readstd();
-    if (c == 127)
-        c = 8;
-    dseg.lastch = c;
-    chout6(c);
-    return dseg.lastch;
-}
-
 void intr69(int32_t attribute) { dseg.attrib = attribute; }
 
 void intr70(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, int32_t clear)
@@ -359,15 +345,6 @@ void intr70(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, int32_
     }
     dseg.penx = wmul(x0, 8);
     dseg.peny = wmul(y0, fh);
-}
-
-void intr71(int32_t device, const uint8_t* s)
-{
-    dseg.nowdev = device;
-    if (!s)
-        return;
-    for (; *s != 0 && *s != 0xA0; ++s)
-        chout(*s);
 }
 
 void intr72(int32_t col0, int32_t row0, int32_t col1, int32_t row1, int32_t attribute)

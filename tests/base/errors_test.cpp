@@ -6,6 +6,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/base/errors.h"
 #include "runtime/base/unwind.h"
+#include "runtime/top/error_report.h"
 #include "tests/support/sim_machine.h"
 
 namespace rt::test {

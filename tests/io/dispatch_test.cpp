@@ -11,6 +11,7 @@
 #include "runtime/io/dispatch.h"
 #include "runtime/io/files.h"
 #include "runtime/io/keyboard.h"
+#include "runtime/io/graphics_input.h"
 #include "runtime/video/graphics_text.h"
 #include "tests/support/sim_machine.h"
 
