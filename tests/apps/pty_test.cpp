@@ -54,7 +54,7 @@ public:
         for (auto& w : words)
             argv.push_back(w.data());
         argv.push_back(nullptr);
-        if (how == Start::Job && pipe(reports_) != 0)
+        if (how == Start::Job && (pipe(reports_) != 0 || pipe(commands_) != 0))
             return;
         pid_ = fork();
         if (pid_ == 0) {
@@ -67,7 +67,8 @@ public:
         }
         if (how == Start::Job) {
             close(reports_[1]);
-            reports_[1] = -1;
+            close(commands_[0]);
+            reports_[1] = commands_[0] = -1;
             if (!readReport(job_))
                 job_ = -1;
         } else {
@@ -82,7 +83,7 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        for (int fd : {master_, slave_, reports_[0], reports_[1]})
+        for (int fd : {master_, slave_, reports_[0], reports_[1], commands_[0], commands_[1]})
             if (fd >= 0)
                 close(fd);
     }
@@ -124,6 +125,11 @@ public:
 
     void type(const char* bytes) { ASSERT_EQ(write(master_, bytes, strlen(bytes)), static_cast<ssize_t>(strlen(bytes))); }
     void signal(int sig) { kill(job_, sig); }
+
+    // As a shell's bg and fg: the job's parent continues the job with the terminal kept for
+    // itself, or first gives the terminal to the job.
+    void continueInBackground() { command('b'); }
+    void continueInFront() { command('f'); }
 
     // The next change of state the job's parent reported: stopped, continued or ended.
     int nextState()
@@ -205,6 +211,12 @@ private:
     {
         const rlimit noCore{0, 0};   // the crash signals leave no core files in the build
         setrlimit(RLIMIT_CORE, &noCore);
+        // Whatever the test runner ignores or blocks, the program starts with the defaults.
+        for (int sig = 1; sig < NSIG; ++sig)
+            ::signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         dup2(slave_, 0);
         dup2(slave_, 1);
         dup2(slave_, 2);
@@ -232,20 +244,34 @@ private:
             close(reports_[1]);
             run(argv);
         }
+        close(commands_[1]);
+        ::signal(SIGTTOU, SIG_IGN);   // as a shell, which hands the terminal to and fro
         setpgid(job, job);
         tcsetpgrp(slave_, job);
         if (write(go[1], "g", 1) != 1 || write(reports_[1], &job, sizeof job) != sizeof job)
             _exit(127);
         for (;;) {
             int status = 0;
-            if (waitpid(job, &status, WUNTRACED | WCONTINUED) != job)
+            pid_t changed = waitpid(job, &status, WUNTRACED | WCONTINUED | WNOHANG);
+            if (changed < 0)
                 _exit(127);
-            if (write(reports_[1], &status, sizeof status) != sizeof status)
-                _exit(127);
-            if (WIFEXITED(status) || WIFSIGNALED(status))
-                _exit(0);
+            if (changed == job) {
+                if (write(reports_[1], &status, sizeof status) != sizeof status)
+                    _exit(127);
+                if (WIFEXITED(status) || WIFSIGNALED(status))
+                    _exit(0);
+                continue;
+            }
+            pollfd p{commands_[0], POLLIN, 0};
+            char c;
+            if (poll(&p, 1, 20) > 0 && read(commands_[0], &c, 1) == 1) {
+                tcsetpgrp(slave_, c == 'f' ? job : getpgrp());
+                kill(job, SIGCONT);
+            }
         }
     }
+
+    void command(char c) { ASSERT_EQ(write(commands_[1], &c, 1), 1); }
 
     bool readReport(int& value)
     {
@@ -255,6 +281,7 @@ private:
     int master_ = -1;
     int slave_ = -1;
     int reports_[2] = {-1, -1};
+    int commands_[2] = {-1, -1};
     pid_t job_ = -1;   // the program itself
     pid_t pid_ = -1;   // the forked child: the program, or the job's parent
     bool reaped_ = false;
@@ -336,6 +363,43 @@ TEST_P(PtyStop, StopGivesTheTerminalBackAndContinueTakesItAgain)
     status = run.wait();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 'x');
+    run.expectAttributesAsBefore();
+}
+
+// Continued in the background (a shell's bg), the program must not take the terminal from
+// the shell: it stops again as it tries, and takes it once it is in front (fg).
+TEST(PtyTest, ContinuedInTheBackgroundWaitsForTheFrontBeforeTakingTheTerminal)
+{
+    ASSERT_TRUE(PtyRun::built(program("key-wait"))) << program("key-wait") << " is not built";
+    PtyRun run(program("key-wait"), Start::Job);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor("ready")) << run.output();
+    ASSERT_TRUE(run.becomesRaw());
+
+    run.signal(SIGTSTP);
+    ASSERT_TRUE(WIFSTOPPED(run.nextState()));
+    const size_t stoppedOutput = run.output().size();
+    run.continueInBackground();
+    int status = run.nextState();
+    ASSERT_TRUE(WIFCONTINUED(status)) << "status " << status;
+    status = run.nextState();
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    // Stopped as it sets the raw mode, not later at its read, after a raw mode in the shell's
+    // hands and a second hand-back.
+    if (std::string(TORUS_TARGET_EMULATOR).empty()) {   // an emulator stops itself with SIGSTOP
+        EXPECT_EQ(WSTOPSIG(status), SIGTTOU);
+    }
+    EXPECT_EQ(run.output().size(), stoppedOutput) << "nothing is written from the background";
+    run.expectAttributesAsBefore();
+
+    run.continueInFront();
+    status = run.nextState();
+    ASSERT_TRUE(WIFCONTINUED(status)) << "status " << status;
+    EXPECT_TRUE(run.becomesRaw());
+    run.type("y");
+    status = run.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 'y');
     run.expectAttributesAsBefore();
 }
 
