@@ -87,6 +87,7 @@ void intr88(int32_t flag)
 {
     text(scmsg);
     putcharnow(flag != 0 ? 'h' : 'l');
+    dseg.cursoroff = flag != 0 ? 0 : 1;   // a stopped program shows it, and hides it again on continuing
 }
 
 } // namespace rt

@@ -50,6 +50,11 @@ pid_t LinuxOs::spawn(const char* file, char* const argv[])
 
 pid_t LinuxOs::waitpid(pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); }
 sighandler_t LinuxOs::signal(int signum, sighandler_t handler) { return ::signal(signum, handler); }
+int LinuxOs::sigaction(int signum, const struct sigaction* action, struct sigaction* old)
+{
+    return ::sigaction(signum, action, old);
+}
+int LinuxOs::sigprocmask(int how, const sigset_t* set, sigset_t* old) { return ::sigprocmask(how, set, old); }
 int LinuxOs::raise(int signum) { return ::raise(signum); }
 int LinuxOs::gettimeofday(timeval* tv) { return ::gettimeofday(tv, nullptr); }
 struct tm* LinuxOs::localtime(const time_t* t, struct tm* result) { return ::localtime_r(t, result); }

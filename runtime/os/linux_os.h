@@ -18,6 +18,8 @@ public:
     pid_t spawn(const char* file, char* const argv[]) override;
     pid_t waitpid(pid_t pid, int* status, int options) override;
     sighandler_t signal(int signum, sighandler_t handler) override;
+    int sigaction(int signum, const struct sigaction* action, struct sigaction* old) override;
+    int sigprocmask(int how, const sigset_t* set, sigset_t* old) override;
     int raise(int signum) override;
     int gettimeofday(timeval* tv) override;
     struct tm* localtime(const time_t* t, struct tm* result) override;

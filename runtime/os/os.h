@@ -31,6 +31,11 @@ public:
     virtual pid_t spawn(const char* file, char* const argv[]) = 0;
     virtual pid_t waitpid(pid_t pid, int* status, int options) = 0;
     virtual sighandler_t signal(int signum, sighandler_t handler) = 0;
+    // Installs `action` for `signum` when it is not null, and gives the action it replaces in
+    // `old` when that is not null.
+    virtual int sigaction(int signum, const struct sigaction* action, struct sigaction* old) = 0;
+    // Changes the set of signals this process blocks (SIG_BLOCK, SIG_UNBLOCK, SIG_SETMASK).
+    virtual int sigprocmask(int how, const sigset_t* set, sigset_t* old) = 0;
     // Sends signal `signum` to this process.
     virtual int raise(int signum) = 0;
 

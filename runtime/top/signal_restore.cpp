@@ -1,9 +1,12 @@
 #include "runtime/top/signal_restore.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 
+#include "runtime/base/dseg.h"
 #include "runtime/os/kernel_fb.h"
 #include "runtime/os/os.h"
 
@@ -11,10 +14,21 @@ namespace rt {
 
 namespace {
 
-// The signals that end the process with the console still in the program's hands. SIGCHLD
-// belongs to the child collector and is not among them.
-constexpr int RestoredSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                   SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// The signals whose default action ends the process with the console still in the program's
+// hands. The real-time signals, whose default is the same, are added from SIGRTMIN to
+// SIGRTMAX. SIGCHLD belongs to the child collector; SIGURG and SIGWINCH are ignored by
+// default; SIGKILL cannot be caught.
+constexpr int EndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+};
+
+// The signals whose default action stops the process; SIGSTOP cannot be caught.
+constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // All of it is written before the handlers are installed and only read by them.
 struct StartupConsole {
@@ -26,13 +40,85 @@ struct StartupConsole {
 StartupConsole startup{{}, false, {}, -1};
 volatile sig_atomic_t restored = 0;
 
+// Whose the terminal is. While the process is stopped it is the start-up one, and the
+// program's own attributes wait here until it continues.
+enum Holder : sig_atomic_t { Program, GivenBack, TakingBack };
+volatile sig_atomic_t holder = Program;
+lx::KernelTermios programTermios{};
+volatile sig_atomic_t haveProgramTermios = 0;
+
 constexpr char ShowCursor[] = "\x1b[?25h";
+constexpr char HideCursor[] = "\x1b[?25l";
+
+sigset_t setOf(const int* signals, size_t count)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (size_t i = 0; i < count; ++i)
+        sigaddset(&set, signals[i]);
+    return set;
+}
+
+// The handler of an ending signal runs with every other signal blocked, so that a second one
+// cannot cut the restore short (a fault inside it still ends the process at once). The stop
+// handler blocks only the job-control signals: a kill must still end a stopped process.
+void install(int sig, void (*handler)(int))
+{
+    struct sigaction found{};
+    if (os().sigaction(sig, nullptr, &found) != 0 || found.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action{};
+    action.sa_handler = handler;
+    if (handler == stopAndResume) {
+        constexpr int JobControl[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+        action.sa_mask = setOf(JobControl, std::size(JobControl));
+    } else {
+        sigfillset(&action.sa_mask);
+    }
+    action.sa_flags = SA_RESTART;
+    (void)os().sigaction(sig, &action, nullptr);
+}
+
+void unblock(const int* signals, size_t count)
+{
+    sigset_t set = setOf(signals, count);
+    (void)os().sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void giveBackTerminal()
+{
+    // A stop while taking the terminal back comes from the kernel: the process is in the
+    // background, and the terminal is not its to change.
+    if (holder != Program || restored)
+        return;
+    haveProgramTermios = startup.haveTermios && os().ioctl(0, lx::TCGETS, &programTermios) == 0;
+    (void)os().write(1, ShowCursor, sizeof ShowCursor - 1);
+    if (startup.haveTermios)
+        (void)os().ioctl(0, lx::TCSETSF, &startup.termios);
+    holder = GivenBack;
+}
+
+// Continued in the background, the process is stopped again by SIGTTOU as it sets its
+// attributes (the stop signals are not blocked here); the request is made again when it
+// continues, and succeeds once the process is in front.
+void takeTerminalAgain()
+{
+    if (holder != GivenBack || restored)
+        return;
+    holder = TakingBack;
+    if (haveProgramTermios)
+        (void)os().ioctl(0, lx::TCSETSF, &programTermios);
+    if (dseg.cursoroff)
+        (void)os().write(1, HideCursor, sizeof HideCursor - 1);
+    holder = Program;
+}
 
 } // namespace
 
 void armSignalRestore(const lx::KernelTermios* savedTermios)
 {
     restored = 0;
+    holder = Program;
     startup.haveTermios = savedTermios != nullptr;
     if (savedTermios)
         startup.termios = *savedTermios;
@@ -41,8 +127,12 @@ void armSignalRestore(const lx::KernelTermios* savedTermios)
         (void)os().close(startup.fbfd);
         startup.fbfd = -1;
     }
-    for (int sig : RestoredSignals)
-        (void)os().signal(sig, restoreAndReraise);
+    for (int sig : EndingSignals)
+        install(sig, restoreAndReraise);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        install(sig, restoreAndReraise);
+    for (int sig : StopSignals)
+        install(sig, stopAndResume);
 }
 
 void restoreConsole()
@@ -58,6 +148,10 @@ void restoreConsole()
         (void)os().ioctl(startup.fbfd, lx::FBIOPUT_VSCREENINFO, &v);
         (void)os().ioctl(startup.fbfd, lx::FBIOPAN_DISPLAY, &v);
     }
+    // Ended while stopped, the process gave the terminal back already, and it may belong to
+    // the shell by now.
+    if (holder == GivenBack)
+        return;
     (void)os().write(1, ShowCursor, sizeof ShowCursor - 1);
     if (startup.haveTermios)
         (void)os().ioctl(0, lx::TCSETSF, &startup.termios);
@@ -70,6 +164,21 @@ void restoreAndReraise(int signum)
     // as soon as the handler returns: the exit status and any core dump are the signal's own.
     (void)os().signal(signum, SIG_DFL);
     (void)os().raise(signum);
+}
+
+void stopAndResume(int signum)
+{
+    int savedErrno = errno;   // the interrupted code may be about to look at errno
+    giveBackTerminal();
+    // The stop is the signal's own default action, so the shell sees the signal it sent. In
+    // an orphaned process group the kernel discards it and raise returns at once.
+    (void)os().signal(signum, SIG_DFL);
+    unblock(&signum, 1);
+    (void)os().raise(signum);
+    install(signum, stopAndResume);
+    unblock(StopSignals, std::size(StopSignals));
+    takeTerminalAgain();
+    errno = savedErrno;
 }
 
 } // namespace rt

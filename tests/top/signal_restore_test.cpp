@@ -2,12 +2,16 @@
 
 #include <csignal>
 #include <cstring>
+#include <cerrno>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "runtime/base/dseg.h"
+#include "runtime/io/console.h"
+#include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/top/signal_restore.h"
 #include "runtime/top/startup.h"
-#include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/video/framebuffer.h"
 #include "tests/support/sim_machine.h"
 
@@ -25,7 +29,25 @@ protected:
     std::shared_ptr<SimFramebuffer> fb;
 };
 
-constexpr int Handled[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process: a kill, a closed session, a broken
+// pipe, the timers, the resource limits, a crash, and the real-time signals.
+std::vector<int> endingSignals()
+{
+    std::vector<int> all = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                            SIGABRT, SIGTRAP, SIGSYS,    SIGPIPE,  SIGALRM, SIGUSR1, SIGUSR2,
+                            SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,  SIGIO,   SIGPWR};
+    all.push_back(SIGRTMIN);
+    all.push_back(SIGRTMIN + 1);
+    all.push_back(SIGRTMAX);
+    return all;
+}
+
+std::string signalName(const ::testing::TestParamInfo<int>& info)
+{
+    if (info.param >= SIGRTMIN)
+        return "RT" + std::to_string(info.param - SIGRTMIN);
+    return sigabbrev_np(info.param);
+}
 
 // The program a signal arrives in: it switches to the viewer's mode and pans to page 1, the
 // state a kill would otherwise leave behind. The signal is then delivered by hand.
@@ -68,7 +90,117 @@ TEST_P(EverySignal, RestoresStartupScreenAndTerminalThenReraises)
     EXPECT_EQ(0, std::memcmp(&before, &termiosAfterSignal, sizeof before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EverySignal, ::testing::ValuesIn(Handled));
+INSTANTIATE_TEST_SUITE_P(Signals, EverySignal, ::testing::ValuesIn(endingSignals()), signalName);
+
+TEST_F(SignalRestoreTest, SignalsThatDoNotEndTheProcessAreLeftAlone)
+{
+    armSignalRestore(nullptr);
+    for (int sig : {SIGCHLD, SIGWINCH, SIGURG, SIGCONT})
+        EXPECT_EQ(sim().handlers.count(sig), 0u) << sigabbrev_np(sig);
+}
+
+// Started under nohup, or in the background by a shell without job control, the program was
+// told to live through these: it does.
+TEST_F(SignalRestoreTest, SignalIgnoredAtStartupStaysIgnored)
+{
+    for (int sig : {SIGHUP, SIGPIPE, SIGINT, SIGTSTP})
+        sim().handlers[sig] = SIG_IGN;
+    armSignalRestore(nullptr);
+    for (int sig : {SIGHUP, SIGPIPE, SIGINT, SIGTSTP})
+        EXPECT_EQ(sim().handlers.at(sig), SIG_IGN) << sigabbrev_np(sig);
+    EXPECT_EQ(sim().handlers.at(SIGTERM), restoreAndReraise);
+}
+
+// A stop while the program runs: the terminal and the cursor are the start-up ones while it is
+// stopped (seen from inside raise, where the real stop happens); continued, the raw mode is
+// back and the cursor hidden again if the program had hidden it. The signal itself does the
+// stop, so the shell reports the signal it sent.
+struct StopCase {
+    int sig;
+    bool programHidCursor;
+    const char* output;   // what the stop and the continue write
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << sigabbrev_np(c.sig) << (c.programHidCursor ? ", cursor hidden" : ", cursor shown"); }
+
+class EveryStop : public SignalRestoreTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(EveryStop, StartupTerminalWhileStoppedRawAgainAfter)
+{
+    const StopCase c = GetParam();
+    lx::KernelTermios cooked{};
+    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &cooked), 0);
+    armSignalRestore(&cooked);
+    setraw();
+    intr88(c.programHidCursor ? 0 : 1);
+    lx::KernelTermios raw{};
+    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &raw), 0);
+    ASSERT_NE(raw.c_lflag, cooked.c_lflag);
+    (void)term().takeOutput();
+
+    lx::KernelTermios whileStopped{};
+    std::string outputWhileStopped;
+    sim().onRaise = [&](int) {
+        (void)os().ioctl(0, lx::TCGETS, &whileStopped);
+        outputWhileStopped = term().takeOutput();
+        EXPECT_EQ(sim().handlers.at(c.sig), SIG_DFL) << "the stop is the signal's default action";
+        EXPECT_EQ(sigismember(&sim().blocked, c.sig), 0) << "and it is not blocked";
+    };
+    errno = EAGAIN;
+    sim().handlers.at(c.sig)(c.sig);
+
+    EXPECT_EQ(errno, EAGAIN) << "the interrupted code finds errno as it was";
+    EXPECT_EQ(sim().raised, std::vector<int>{c.sig});
+    EXPECT_EQ(0, std::memcmp(&whileStopped, &cooked, sizeof cooked));
+    EXPECT_EQ(outputWhileStopped, "\x1b[?25h");
+    lx::KernelTermios after{};
+    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &after), 0);
+    EXPECT_EQ(0, std::memcmp(&after, &raw, sizeof raw));
+    EXPECT_EQ(outputWhileStopped + term().takeOutput(), c.output);
+    EXPECT_EQ(sim().handlers.at(c.sig), stopAndResume) << "the next stop is handled as well";
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU})
+        EXPECT_EQ(sigismember(&sim().handlerMasks.at(c.sig), sig), 1) << "no stop inside a stop";
+    EXPECT_EQ(sigismember(&sim().handlerMasks.at(c.sig), SIGTERM), 0) << "a kill still ends a stopped program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EveryStop,
+                         ::testing::Values(StopCase{SIGTSTP, true, "\x1b[?25h\x1b[?25l"},
+                                           StopCase{SIGTTIN, true, "\x1b[?25h\x1b[?25l"},
+                                           StopCase{SIGTTOU, true, "\x1b[?25h\x1b[?25l"},
+                                           StopCase{SIGTSTP, false, "\x1b[?25h"}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::string(sigabbrev_np(info.param.sig)) +
+                                    (info.param.programHidCursor ? "_CursorHidden" : "_CursorShown");
+                         });
+
+// A kill that reaches a stopped program (a shell sends SIGTERM, then SIGCONT) ends it with the
+// start-up terminal it already has: neither the raw mode nor the hidden cursor comes back, and
+// the screen is still put back.
+TEST_F(SignalRestoreTest, KillWhileStoppedEndsWithTheStartupTerminal)
+{
+    lx::KernelTermios cooked{};
+    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &cooked), 0);
+    armSignalRestore(&cooked);
+    setraw();
+    intr88(0);
+    intr45(0x101);
+    (void)intr99(1);
+    (void)term().takeOutput();
+
+    sim().onRaise = [&](int sig) {
+        if (sig == SIGTSTP)
+            sim().handlers.at(SIGTERM)(SIGTERM);
+    };
+    sim().handlers.at(SIGTSTP)(SIGTSTP);
+
+    EXPECT_EQ(sim().raised, (std::vector<int>{SIGTSTP, SIGTERM}));
+    EXPECT_EQ(term().takeOutput(), "\x1b[?25h");
+    lx::KernelTermios after{};
+    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &after), 0);
+    EXPECT_EQ(0, std::memcmp(&after, &cooked, sizeof cooked));
+    EXPECT_EQ(fb->var().yoffset, 0u);
+    EXPECT_EQ(fb->var().bits_per_pixel, SimFramebuffer().var().bits_per_pixel);
+}
 
 TEST_F(SignalRestoreTest, HandlerRestoresBeforeTheExitPathAndOnlyOnce)
 {

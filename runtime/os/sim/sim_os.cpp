@@ -194,9 +194,45 @@ sighandler_t SimOs::signal(int signum, sighandler_t handler)
     return old;
 }
 
+int SimOs::sigaction(int signum, const struct sigaction* action, struct sigaction* old)
+{
+    if (signum == SIGCHLD)
+        return ::sigaction(signum, action, old);
+    if (old) {
+        *old = {};
+        auto it = handlers.find(signum);
+        old->sa_handler = it == handlers.end() ? SIG_DFL : it->second;
+        auto mask = handlerMasks.find(signum);
+        if (mask != handlerMasks.end())
+            old->sa_mask = mask->second;
+    }
+    if (action) {
+        handlers[signum] = action->sa_handler;
+        handlerMasks[signum] = action->sa_mask;
+    }
+    return 0;
+}
+
+int SimOs::sigprocmask(int how, const sigset_t* set, sigset_t* old)
+{
+    if (old)
+        *old = blocked;
+    if (!set)
+        return 0;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (how == SIG_SETMASK || sigismember(set, sig) == 1) {
+            bool on = how == SIG_UNBLOCK ? false : how == SIG_BLOCK ? true : sigismember(set, sig) == 1;
+            (void)(on ? sigaddset(&blocked, sig) : sigdelset(&blocked, sig));
+        }
+    }
+    return 0;
+}
+
 int SimOs::raise(int signum)
 {
     raised.push_back(signum);
+    if (onRaise)
+        onRaise(signum);
     return 0;
 }
 

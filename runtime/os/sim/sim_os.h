@@ -3,6 +3,7 @@
 // every other path passes through to the real file system. The clock is virtual.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@ public:
     pid_t spawn(const char* file, char* const argv[]) override;
     pid_t waitpid(pid_t pid, int* status, int options) override;
     sighandler_t signal(int signum, sighandler_t handler) override;
+    int sigaction(int signum, const struct sigaction* action, struct sigaction* old) override;
+    int sigprocmask(int how, const sigset_t* set, sigset_t* old) override;
     int raise(int signum) override;
     int gettimeofday(timeval* tv) override;
     struct tm* localtime(const time_t* t, struct tm* result) override;
@@ -59,7 +62,12 @@ public:
     // Handlers the run-time installed for signals other than SIGCHLD: kept here, not given
     // to the host process, so a test can deliver a signal by calling the handler.
     std::map<int, sighandler_t> handlers;
+    std::map<int, sigset_t> handlerMasks;   // what each handler installed with sigaction blocks
+    sigset_t blocked{};                     // the signal mask, kept here as well
     std::vector<int> raised;   // signals the run-time sent to itself
+    // Runs inside raise, where the real signal would take effect (a stop, say); a test looks
+    // at the machine from here.
+    std::function<void(int)> onRaise;
 
 private:
     struct Descriptor {
