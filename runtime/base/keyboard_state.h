@@ -12,7 +12,6 @@ struct KeyboardState {
     int32_t kbinx = 0;        // next byte of the line to deliver
     int32_t cinflag = 0;      // 0: control-C aborts; -1: control-C is captured
     int32_t ctcflag = 0;      // -1 after a captured control-C, until operation 76
-    int32_t cursoroff = 0;    // 1 while operation 88 has the console cursor hidden
     uint8_t keys[16] = {};    // held-key bitmap of the event device, key codes 0..127
 
     // The line buffer is reached through its address; computed, so that copying dseg

@@ -43,7 +43,7 @@ struct PanRecord {
 struct ScreenChanges {
     volatile sig_atomic_t mode = 0;     // a mode the program selected is on the screen (mode 3 clears it)
     volatile sig_atomic_t pan = 0;      // the display was moved off offset 0 and not moved back
-    volatile sig_atomic_t cursor = 0;   // a mode switch hid the text cursor and it was not shown since
+    volatile sig_atomic_t cursor = 0;   // operation 88 hid the text cursor and it was not shown since
 };
 
 struct VideoState : ScreenRecord {

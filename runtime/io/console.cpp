@@ -87,7 +87,7 @@ void intr88(int32_t flag)
 {
     text(scmsg);
     putcharnow(flag != 0 ? 'h' : 'l');
-    dseg.cursoroff = flag != 0 ? 0 : 1;   // a stopped program shows it, and hides it again on continuing
+    dseg.changed.cursor = flag != 0 ? 0 : 1;   // the way out and a stop show it again
 }
 
 } // namespace rt

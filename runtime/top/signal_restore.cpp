@@ -108,7 +108,7 @@ void takeTerminalAgain()
     holder = TakingBack;
     if (haveProgramTermios)
         (void)os().ioctl(0, lx::TCSETSF, &programTermios);
-    if (dseg.cursoroff)
+    if (dseg.changed.cursor)
         (void)os().write(1, HideCursor, sizeof HideCursor - 1);
     holder = Program;
 }

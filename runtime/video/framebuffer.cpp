@@ -111,7 +111,6 @@ void intr45(int32_t mode)
     }
     if (static_cast<uint32_t>(mode) < 4) {
         intr88(1);
-        dseg.changed.cursor = 0;
     }
 }
 
@@ -132,7 +131,6 @@ void intr84(int32_t width, int32_t height, int32_t depth)
     openo6();
     // Marked first, so that a way out taken from here on puts the console back.
     dseg.changed.mode = 1;
-    dseg.changed.cursor = 1;
     intr88(0);
     dseg.mouseptron = 0;
 
