@@ -10,7 +10,7 @@ bool FrameMouse::polledSinceLastRead()
 {
     bool polled = false;
     for (const rt::SimOs::Call& c : machine_.calls)
-        polled = polled || (c.op == "ioctl" && c.path == "/dev/tty" && c.request == rt::lx::FIONREAD);
+        polled = polled || (c.op == "ioctl" && c.path == "/dev/tty" && c.request == rt::lx::FionRead);
     machine_.calls.clear();
     return polled;
 }

@@ -79,7 +79,7 @@ constexpr HeldKey heldkeys[] = {
 bool terminalWaiting()
 {
     int n = 0;
-    return os().ioctl(0, lx::FIONREAD, &n) == 0 && n > 0;
+    return os().ioctl(0, lx::FionRead, &n) == 0 && n > 0;
 }
 
 int32_t deliverLine()
@@ -295,14 +295,14 @@ int32_t intr93()
     // Off a virtual console both fail, and the shift and lock bits then read 0.
     uint8_t shiftReq[4] = {6, 0, 0, 0};
     uint32_t state = 0;
-    if (os().ioctl(0, lx::TIOCLINUX, shiftReq) >= 0)
+    if (os().ioctl(0, lx::TiocLinux, shiftReq) >= 0)
         state = shiftReq[0];
     uint8_t led[4] = {0, 0, 0, 0};
-    if (os().ioctl(0, lx::KDGKBLED, led) >= 0)
+    if (os().ioctl(0, lx::KdGkbLed, led) >= 0)
         state |= static_cast<uint32_t>(led[0]) << 4;
     state &= 0xFF;
     // A failed read leaves the map of the last successful one.
-    (void)os().ioctl(dseg.kdfd, lx::EVIOCGKEY16, dseg.keys);
+    (void)os().ioctl(dseg.kdfd, lx::EviocGKey16, dseg.keys);
     for (const HeldKey& k : heldkeys)
         if (dseg.keys[k.code >> 3] & (1u << (k.code & 7)))
             state |= 1u << k.bit;
@@ -312,7 +312,7 @@ int32_t intr93()
 int32_t intr96(int32_t byte)
 {
     uint8_t word[4] = {static_cast<uint8_t>(byte), 0, 0, 0};   // the kernel takes the first byte
-    (void)os().ioctl(0, lx::TIOCSTI, word);   // the byte is returned whatever the answer
+    (void)os().ioctl(0, lx::TiocSti, word);   // the byte is returned whatever the answer
     return byte;
 }
 

@@ -91,10 +91,10 @@ void giveBackTerminal()
     // background, and the terminal is not its to change.
     if (holder != Program || restored)
         return;
-    haveProgramTermios = startup.haveTermios && os().ioctl(0, lx::TCGETS, &programTermios) == 0;
+    haveProgramTermios = startup.haveTermios && os().ioctl(0, lx::TcGets, &programTermios) == 0;
     (void)os().write(1, ShowCursor, sizeof ShowCursor - 1);
     if (startup.haveTermios)
-        (void)os().ioctl(0, lx::TCSETSF, &startup.termios);
+        (void)os().ioctl(0, lx::TcSetsF, &startup.termios);
     holder = GivenBack;
 }
 
@@ -107,7 +107,7 @@ void takeTerminalAgain()
         return;
     holder = TakingBack;
     if (haveProgramTermios)
-        (void)os().ioctl(0, lx::TCSETSF, &programTermios);
+        (void)os().ioctl(0, lx::TcSetsF, &programTermios);
     if (dseg.changed.cursor)
         (void)os().write(1, HideCursor, sizeof HideCursor - 1);
     holder = Program;
@@ -123,7 +123,7 @@ void armSignalRestore(const lx::KernelTermios* savedTermios)
     if (savedTermios)
         startup.termios = *savedTermios;
     startup.fbfd = os().open("/dev/fb0", O_RDWR);
-    if (startup.fbfd >= 0 && os().ioctl(startup.fbfd, lx::FBIOGET_VSCREENINFO, &startup.vinfo) != 0) {
+    if (startup.fbfd >= 0 && os().ioctl(startup.fbfd, lx::FbioGetVScreenInfo, &startup.vinfo) != 0) {
         (void)os().close(startup.fbfd);
         startup.fbfd = -1;
     }
@@ -145,8 +145,8 @@ void restoreConsole()
         v.xoffset = 0;
         v.yoffset = 0;
         // Failures are ignored: there is nothing better to do on the way out.
-        (void)os().ioctl(startup.fbfd, lx::FBIOPUT_VSCREENINFO, &v);
-        (void)os().ioctl(startup.fbfd, lx::FBIOPAN_DISPLAY, &v);
+        (void)os().ioctl(startup.fbfd, lx::FbioPutVScreenInfo, &v);
+        (void)os().ioctl(startup.fbfd, lx::FbioPanDisplay, &v);
     }
     // Ended while stopped, the process gave the terminal back already, and it may belong to
     // the shell by now.
@@ -154,7 +154,7 @@ void restoreConsole()
         return;
     (void)os().write(1, ShowCursor, sizeof ShowCursor - 1);
     if (startup.haveTermios)
-        (void)os().ioctl(0, lx::TCSETSF, &startup.termios);
+        (void)os().ioctl(0, lx::TcSetsF, &startup.termios);
 }
 
 void restoreAndReraise(int signum)

@@ -88,14 +88,14 @@ void setraw()
 {
     lx::KernelTermios t{};
     // Without attributes to start from (not a terminal) there is nothing to change.
-    if (os().ioctl(0, lx::TCGETS, &t) != 0)
+    if (os().ioctl(0, lx::TcGets, &t) != 0)
         return;
     t.c_lflag &= ~RawClearLocal;
     t.c_iflag &= ~RawClearInput;
     t.c_oflag = RawOutput;
-    t.c_cc[lx::VMIN] = 1;
-    t.c_cc[lx::VTIME] = 0;
-    (void)os().ioctl(0, lx::TCSETSF, &t);
+    t.c_cc[lx::VMin] = 1;
+    t.c_cc[lx::VTime] = 0;
+    (void)os().ioctl(0, lx::TcSetsF, &t);
 }
 
 void restart() { resetHeap(); }
@@ -114,10 +114,10 @@ void nopage2()
     int fd = os().open("/dev/fb0", O_RDWR);
     if (fd < 0)
         return;
-    if (os().ioctl(fd, lx::FBIOGET_VSCREENINFO, &dseg.vinfo2) != 0)
+    if (os().ioctl(fd, lx::FbioGetVScreenInfo, &dseg.vinfo2) != 0)
         return;
     dseg.vinfo2.yres_virtual = dseg.vinfo2.yres;
-    (void)os().ioctl(fd, lx::FBIOPUT_VSCREENINFO, &dseg.vinfo2);
+    (void)os().ioctl(fd, lx::FbioPutVScreenInfo, &dseg.vinfo2);
 }
 
 void reapzombies(int)
@@ -152,7 +152,7 @@ void intr25(int32_t value) { dseg.rerunf = value; }
 int rtmain(int argc, char** argv, Program progrm)
 {
     lx::KernelTermios saved{};
-    bool haveSaved = os().ioctl(0, lx::TCGETS, &saved) == 0;
+    bool haveSaved = os().ioctl(0, lx::TcGets, &saved) == 0;
     armSignalRestore(haveSaved ? &saved : nullptr);
     setraw();
     dseg.errnum = 0;
@@ -183,7 +183,7 @@ int rtmain(int argc, char** argv, Program progrm)
     nopage2();
     // A record that was never read would set the terminal to zeros; leave it as it is then.
     if (haveSaved)
-        (void)os().ioctl(0, lx::TCSETSF, &saved);
+        (void)os().ioctl(0, lx::TcSetsF, &saved);
     return result;
 }
 

@@ -244,7 +244,7 @@ bool startemulation(int32_t width, int32_t height, int32_t code)
     if (v.xoffset != 0 || v.yoffset != 0) {
         fb_var_screeninfo home = v;
         home.xoffset = home.yoffset = 0;
-        if (os().ioctl(dseg.fbfd, lx::FBIOPAN_DISPLAY, &home) == 0)
+        if (os().ioctl(dseg.fbfd, lx::FbioPanDisplay, &home) == 0)
             v.xoffset = v.yoffset = 0;
     }
     emu.deviceWidth = v.xres;

@@ -81,8 +81,8 @@ void setfbp()
 {
     dseg.fbfd = os().open("/dev/fb0", O_RDWR);
     // Failures here pass silently: the records keep what they held.
-    (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &dseg.vinfo);
-    (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
+    (void)os().ioctl(dseg.fbfd, lx::FbioGetVScreenInfo, &dseg.vinfo);
+    (void)os().ioctl(dseg.fbfd, lx::FbioGetFScreenInfo, &dseg.finfo);
     dseg.startvinfo = dseg.vinfo;
     dseg.startline = dseg.finfo.line_length;
 
@@ -145,22 +145,22 @@ void intr84(int32_t width, int32_t height, int32_t depth)
 
     fb_var_screeninfo& v = dseg.vinfo;
     const uint32_t bits = static_cast<uint32_t>(deviceBits(code));
-    (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
+    (void)os().ioctl(dseg.fbfd, lx::FbioGetVScreenInfo, &v);
     v.xres = v.xres_virtual = static_cast<uint32_t>(width);
     v.yres = static_cast<uint32_t>(height);
     v.yres_virtual = static_cast<uint32_t>(wmul(2, height));
     v.bits_per_pixel = bits;
-    const bool accepted = os().ioctl(dseg.fbfd, lx::FBIOPUT_VSCREENINFO, &v) >= 0;
+    const bool accepted = os().ioctl(dseg.fbfd, lx::FbioPutVScreenInfo, &v) >= 0;
     if (!accepted)
         say("Error setting variable information.");
     // What the device really holds now: a device that keeps its own mode (DRM framebuffer
     // emulation) may refuse the request, or accept it, raise the depth back and report the
     // requested size while its screen goes on showing the mode it had.
-    (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
+    (void)os().ioctl(dseg.fbfd, lx::FbioGetVScreenInfo, &v);
 
     dseg.pan = PanRecord{width, height, width, height, 0, 0, code, 0};
 
-    if (os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo) < 0)
+    if (os().ioctl(dseg.fbfd, lx::FbioGetFScreenInfo, &dseg.finfo) < 0)
         say("Error reading fixed information.");
 
     const uint32_t bytes = static_cast<uint32_t>(bytesPerPixel(code));
@@ -184,9 +184,9 @@ void intr84(int32_t width, int32_t height, int32_t depth)
             // so that its records describe what its screen shows.
             fb_var_screeninfo home = dseg.startvinfo;
             home.xoffset = home.yoffset = 0;
-            (void)os().ioctl(dseg.fbfd, lx::FBIOPUT_VSCREENINFO, &home);
-            (void)os().ioctl(dseg.fbfd, lx::FBIOGET_VSCREENINFO, &v);
-            (void)os().ioctl(dseg.fbfd, lx::FBIOGET_FSCREENINFO, &dseg.finfo);
+            (void)os().ioctl(dseg.fbfd, lx::FbioPutVScreenInfo, &home);
+            (void)os().ioctl(dseg.fbfd, lx::FbioGetVScreenInfo, &v);
+            (void)os().ioctl(dseg.fbfd, lx::FbioGetFScreenInfo, &dseg.finfo);
         }
         // Every mode has two pages, the console's own too: a device that cannot hold them
         // shows them through an off-screen surface.
@@ -213,7 +213,7 @@ int32_t intr98()
 {
     presentnow();
     uint32_t display = 0;
-    return os().ioctl(dseg.fbfd, lx::FBIO_WAITFORVSYNC, &display);
+    return os().ioctl(dseg.fbfd, lx::FbioWaitForVSync, &display);
 }
 
 int32_t intr99(int32_t page)
@@ -235,7 +235,7 @@ int32_t intr99(int32_t page)
     v.yoffset = static_cast<uint32_t>(p.yoff);
     v.bits_per_pixel = static_cast<uint32_t>(p.pixbits);
     v.grayscale = static_cast<uint32_t>(p.grays);
-    const int32_t r = os().ioctl(dseg.fbfd, lx::FBIOPAN_DISPLAY, &v);
+    const int32_t r = os().ioctl(dseg.fbfd, lx::FbioPanDisplay, &v);
     if (r == 0)
         dseg.changed.pan = p.yoff != 0;
     return r;

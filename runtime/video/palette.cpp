@@ -83,7 +83,7 @@ void setpal(const std::array<uint16_t, 256>& comp, int lane)
 void loaddefpal()
 {
     if (deviceTakesPalette())
-        (void)os().ioctl(dseg.fbfd, lx::FBIOPUTCMAP, &palstruc);   // its result is not looked at
+        (void)os().ioctl(dseg.fbfd, lx::FbioPutCmap, &palstruc);   // its result is not looked at
     setpal(palblu, 0);
     setpal(palgrn, 1);
     setpal(palred, 2);
@@ -105,7 +105,7 @@ void intr90(int32_t index, int32_t red, int32_t green, int32_t blue)
     dseg.palette[n] = (dseg.palette[n] & 0xFF000000u) | (r << 16) | (g << 8) | b;
     // Before the first mode switch palfbfd is -1 and the write fails without effect.
     if (deviceTakesPalette())
-        (void)os().ioctl(dseg.palfbfd, lx::FBIOPUTCMAP, &dseg.regstruc);
+        (void)os().ioctl(dseg.palfbfd, lx::FbioPutCmap, &dseg.regstruc);
     emupalettechanged();
 }
 

@@ -246,7 +246,7 @@ TEST_F(KeyboardTest, KeyWaitingCostsOneRequestAndCountsAPendingScanCode)
     EXPECT_EQ(sim().count("ioctl", "/dev/tty"), before + 1);
     term().type("x");
     EXPECT_EQ(intr33(), -1);
-    EXPECT_EQ(sim().calls.back().request, lx::FIONREAD);
+    EXPECT_EQ(sim().calls.back().request, lx::FionRead);
     (void)readstd();
 
     term().type("\x1b[A");
@@ -267,7 +267,7 @@ TEST_F(KeyboardTest, KeyCodeReadBesideAPendingScanCodeEnds)
 TEST_F(KeyboardTest, PushedByteIsReadBack)
 {
     EXPECT_EQ(intr96(0x141), 0x141);
-    EXPECT_EQ(sim().calls.back().request, lx::TIOCSTI);
+    EXPECT_EQ(sim().calls.back().request, lx::TiocSti);
     EXPECT_EQ(readstd(), 0x41);
 
     term().tiocstiAllowed = false;
@@ -318,7 +318,7 @@ TEST_F(HeldKeysTest, KeysShiftAndLocks)
             requests.push_back(c.request);
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(std::vector<unsigned long>(requests.end() - 3, requests.end()),
-              (std::vector<unsigned long>{lx::TIOCLINUX, lx::KDGKBLED, lx::EVIOCGKEY16}));
+              (std::vector<unsigned long>{lx::TiocLinux, lx::KdGkbLed, lx::EviocGKey16}));
 }
 
 TEST_F(HeldKeysTest, OffAVirtualConsoleOnlyKeyBitsRemain)

@@ -62,7 +62,7 @@ int32_t modeThenSignal()
     sim.handlers.at(deliverSignal)(deliverSignal);
     // What the handler left, before the exit path restores anything itself.
     varAfterSignal = static_cast<SimFramebuffer&>(*sim.device("/dev/fb0")).var();
-    (void)os().ioctl(0, lx::TCGETS, &termiosAfterSignal);
+    (void)os().ioctl(0, lx::TcGets, &termiosAfterSignal);
     return 0;
 }
 
@@ -71,7 +71,7 @@ class EverySignal : public SignalRestoreTest, public ::testing::WithParamInterfa
 TEST_P(EverySignal, RestoresStartupScreenAndTerminalThenReraises)
 {
     lx::KernelTermios before{};
-    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &before), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcGets, &before), 0);
     const fb_var_screeninfo startVar = fb->var();
 
     deliverSignal = GetParam();
@@ -129,19 +129,19 @@ TEST_P(EveryStop, StartupTerminalWhileStoppedRawAgainAfter)
 {
     const StopCase c = GetParam();
     lx::KernelTermios cooked{};
-    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &cooked), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcGets, &cooked), 0);
     armSignalRestore(&cooked);
     setraw();
     intr88(c.programHidCursor ? 0 : 1);
     lx::KernelTermios raw{};
-    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &raw), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcGets, &raw), 0);
     ASSERT_NE(raw.c_lflag, cooked.c_lflag);
     (void)term().takeOutput();
 
     lx::KernelTermios whileStopped{};
     std::string outputWhileStopped;
     sim().onRaise = [&](int) {
-        (void)os().ioctl(0, lx::TCGETS, &whileStopped);
+        (void)os().ioctl(0, lx::TcGets, &whileStopped);
         outputWhileStopped = term().takeOutput();
         EXPECT_EQ(sim().handlers.at(c.sig), SIG_DFL) << "the stop is the signal's default action";
         EXPECT_EQ(sigismember(&sim().blocked, c.sig), 0) << "and it is not blocked";
@@ -154,7 +154,7 @@ TEST_P(EveryStop, StartupTerminalWhileStoppedRawAgainAfter)
     EXPECT_EQ(0, std::memcmp(&whileStopped, &cooked, sizeof cooked));
     EXPECT_EQ(outputWhileStopped, "\x1b[?25h");
     lx::KernelTermios after{};
-    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &after), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcGets, &after), 0);
     EXPECT_EQ(0, std::memcmp(&after, &raw, sizeof raw));
     EXPECT_EQ(outputWhileStopped + term().takeOutput(), c.output);
     EXPECT_EQ(sim().handlers.at(c.sig), stopAndResume) << "the next stop is handled as well";
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EveryStop,
 TEST_F(SignalRestoreTest, KillWhileStoppedEndsWithTheStartupTerminal)
 {
     lx::KernelTermios cooked{};
-    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &cooked), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcGets, &cooked), 0);
     armSignalRestore(&cooked);
     setraw();
     intr88(0);
@@ -196,7 +196,7 @@ TEST_F(SignalRestoreTest, KillWhileStoppedEndsWithTheStartupTerminal)
     EXPECT_EQ(sim().raised, (std::vector<int>{SIGTSTP, SIGTERM}));
     EXPECT_EQ(term().takeOutput(), "\x1b[?25h");
     lx::KernelTermios after{};
-    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &after), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcGets, &after), 0);
     EXPECT_EQ(0, std::memcmp(&after, &cooked, sizeof cooked));
     EXPECT_EQ(fb->var().yoffset, 0u);
     EXPECT_EQ(fb->var().bits_per_pixel, SimFramebuffer().var().bits_per_pixel);
@@ -205,24 +205,24 @@ TEST_F(SignalRestoreTest, KillWhileStoppedEndsWithTheStartupTerminal)
 TEST_F(SignalRestoreTest, HandlerRestoresBeforeTheExitPathAndOnlyOnce)
 {
     lx::KernelTermios before{};
-    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &before), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcGets, &before), 0);
     armSignalRestore(&before);
     lx::KernelTermios raw = before;
     raw.c_lflag = 0;
-    ASSERT_EQ(os().ioctl(0, lx::TCSETSF, &raw), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcSetsF, &raw), 0);
     (void)term().takeOutput();
 
     sim().handlers.at(SIGHUP)(SIGHUP);
     EXPECT_EQ(term().takeOutput(), "\x1b[?25h");
     lx::KernelTermios after{};
-    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &after), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcGets, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
 
     // A second signal (a crash inside the restore, say) does not restore again.
-    ASSERT_EQ(os().ioctl(0, lx::TCSETSF, &raw), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcSetsF, &raw), 0);
     sim().handlers.at(SIGSEGV)(SIGSEGV);
     EXPECT_EQ(term().takeOutput(), "");
-    ASSERT_EQ(os().ioctl(0, lx::TCGETS, &after), 0);
+    ASSERT_EQ(os().ioctl(0, lx::TcGets, &after), 0);
     EXPECT_EQ(after.c_lflag, 0u);
     EXPECT_EQ(sim().raised, (std::vector<int>{SIGHUP, SIGSEGV}));
 }

@@ -65,8 +65,8 @@ protected:
         std::vector<unsigned long> r;
         for (const auto& c : const_cast<Startup*>(this)->sim().calls)
             if (c.op == "ioctl" && c.path == "/dev/tty" &&
-                (c.request == lx::TCGETS || c.request == lx::TCSETS || c.request == lx::TCSETSW ||
-                 c.request == lx::TCSETSF))
+                (c.request == lx::TcGets || c.request == lx::TcSets || c.request == lx::TcSetsW ||
+                 c.request == lx::TcSetsF))
                 r.push_back(c.request);
         return r;
     }
@@ -99,11 +99,11 @@ TEST_F(Startup, RawModeWhileTheApplicationRunsAndTheTerminalRestoredAfter)
     EXPECT_EQ(during.c_cflag, 0x04BFu);
     EXPECT_EQ(during.c_line, 3);
     for (int i = 0; i < 19; ++i)
-        EXPECT_EQ(during.c_cc[i], i == lx::VMIN ? 1 : i == lx::VTIME ? 0 : 9) << "c_cc " << i;
+        EXPECT_EQ(during.c_cc[i], i == lx::VMin ? 1 : i == lx::VTime ? 0 : 9) << "c_cc " << i;
     EXPECT_EQ(0, std::memcmp(&term().termios, &cooked, sizeof cooked));
 
     // Saved, read again by setraw, set at once, and put back at the end.
-    std::vector<unsigned long> expected{lx::TCGETS, lx::TCGETS, lx::TCSETSF, lx::TCSETSF};
+    std::vector<unsigned long> expected{lx::TcGets, lx::TcGets, lx::TcSetsF, lx::TcSetsF};
     EXPECT_EQ(termiosRequests(), expected);
     for (size_t i = 0; i < callsBefore; ++i)
         EXPECT_FALSE(sim().calls[i].op == "write" && sim().calls[i].path == "/dev/tty") << "output before the application";
@@ -117,9 +117,9 @@ TEST_F(Startup, ATerminalThatCannotBeReadIsNeverWritten)
     for (const auto& c : sim().calls) {
         if (c.op != "ioctl")
             continue;
-        EXPECT_NE(c.request, lx::TCSETSF);
-        EXPECT_NE(c.request, lx::TCSETS);
-        reads += c.request == lx::TCGETS;
+        EXPECT_NE(c.request, lx::TcSetsF);
+        EXPECT_NE(c.request, lx::TcSets);
+        reads += c.request == lx::TcGets;
     }
     EXPECT_EQ(reads, 2u);   // the saved record and setraw's, both refused
 }
@@ -186,7 +186,7 @@ TEST_F(Startup, KeyboardEventDeviceAndChildCollector)
     run([] { return 0; });
     EXPECT_GE(dseg.kdfd, 0);
     char held[96];
-    EXPECT_GE(sim().ioctl(dseg.kdfd, lx::EVIOCGKEY16, held), 0);
+    EXPECT_GE(sim().ioctl(dseg.kdfd, lx::EviocGKey16, held), 0);
 }
 
 TEST_F(Startup, ExitStatusAndTheErrorReport)
@@ -224,7 +224,7 @@ TEST_F(Startup, ExitStatusAndTheErrorReport)
             const auto& call = sim().calls[i];
             if (call.op == "write" && call.path == "/dev/tty")
                 lastWrite = i;
-            if (call.op == "ioctl" && call.request == lx::TCSETSF)
+            if (call.op == "ioctl" && call.request == lx::TcSetsF)
                 restore = i;
         }
         EXPECT_LT(lastWrite, restore);
@@ -362,7 +362,7 @@ TEST_F(Startup, ModeIsPutBackAfterTheKeyAndThePageHeightReset)
         const auto& c = sim().calls[i];
         if (c.op == "read" && c.path == "/dev/tty")
             after.push_back("key");
-        if (c.op == "ioctl" && c.path == "/dev/fb0" && c.request == lx::FBIOPUT_VSCREENINFO)
+        if (c.op == "ioctl" && c.path == "/dev/fb0" && c.request == lx::FbioPutVScreenInfo)
             after.push_back("put");
     }
     EXPECT_EQ(after, (std::vector<std::string>{"key", "put", "put"}));
@@ -379,7 +379,7 @@ TEST_F(Startup, PageHeightResetWithoutAModeChangeAndItsFailureIgnored)
     EXPECT_EQ(dseg.vinfo2.yres_virtual, 720u);
 
     SimFramebuffer::Config broken;
-    broken.failing = {lx::FBIOGET_VSCREENINFO};
+    broken.failing = {lx::FbioGetVScreenInfo};
     fb = std::make_shared<SimFramebuffer>(broken);
     sim().addDevice("/dev/fb0", fb);
     resetDseg();

@@ -331,7 +331,7 @@ TEST_F(Emulated, TheConsolesColourMapIsLeftAlone)
     expectPresented(0, 2);
     intr45(3);
     for (const auto& c : sim().calls)
-        EXPECT_FALSE(c.op == "ioctl" && c.request == lx::FBIOPUTCMAP);
+        EXPECT_FALSE(c.op == "ioctl" && c.request == lx::FbioPutCmap);
     EXPECT_EQ(fb->cmapWrites, 0);
     EXPECT_EQ(fb->red, red);
     EXPECT_EQ(fb->green, green);
@@ -349,9 +349,9 @@ TEST_F(Emulated, AFittingRequestIsReportedWhileTheScreenKeepsItsMode)
         v.bits_per_pixel = 8;
         v.xres = 640;
         v.yres = 480;
-        EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), raises ? 0 : -1);
+        EXPECT_EQ(fb->ioctl(lx::FbioPutVScreenInfo, &v), raises ? 0 : -1);
         v.red = v.green = v.blue = fb_bitfield{};
-        EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), 0);
+        EXPECT_EQ(fb->ioctl(lx::FbioPutVScreenInfo, &v), 0);
         EXPECT_EQ(v.bits_per_pixel, 32u);
         EXPECT_EQ(v.red.offset, 16u);
         EXPECT_EQ(fb->var().xres, 640u);
@@ -359,7 +359,7 @@ TEST_F(Emulated, AFittingRequestIsReportedWhileTheScreenKeepsItsMode)
         EXPECT_EQ(fb->displayWidth(), 1920u);
         EXPECT_EQ(fb->fix().line_length, 1920u * 4);
         v.bits_per_pixel = 64;
-        EXPECT_EQ(fb->ioctl(lx::FBIOPUT_VSCREENINFO, &v), -1);
+        EXPECT_EQ(fb->ioctl(lx::FbioPutVScreenInfo, &v), -1);
     }
 }
 

@@ -79,7 +79,7 @@ TEST_F(Framebuffer, StartUpTakesTheConsoleGeometryAndMapsOnePage)
         EXPECT_EQ(s.bytesPerLine, int32_t(c.w * c.bpp / 8 + c.padding));
         EXPECT_EQ(s.framebuf, fb->memory());
         EXPECT_EQ(mmapLengths(), std::vector<size_t>{size_t{c.w} * c.h * c.bpp / 8});
-        EXPECT_EQ(fbRequests(), (std::vector<unsigned long>{lx::FBIOGET_VSCREENINFO, lx::FBIOGET_FSCREENINFO}));
+        EXPECT_EQ(fbRequests(), (std::vector<unsigned long>{lx::FbioGetVScreenInfo, lx::FbioGetFScreenInfo}));
         EXPECT_GE(dseg.fbfd, 0);
         EXPECT_EQ(dseg.palfbfd, -1);
         EXPECT_EQ(fb->puts, 0);   // start-up changes nothing on the device
@@ -88,7 +88,7 @@ TEST_F(Framebuffer, StartUpTakesTheConsoleGeometryAndMapsOnePage)
 
 TEST_F(Framebuffer, StartUpWithoutLineLengthAssumesTwoBytesPerPixel)
 {
-    boot({.failing = {lx::FBIOGET_FSCREENINFO}});
+    boot({.failing = {lx::FbioGetFScreenInfo}});
     EXPECT_EQ(dseg.bytesPerLine, 2 * 1280);
 }
 
@@ -112,9 +112,9 @@ TEST_F(Framebuffer, Mode101ProgramsTwoPagesOf640x480x8)
 
     // The request sequence and the record the device received.
     // The put is read back, to see whether the device holds the mode.
-    EXPECT_EQ(fbRequests(from), (std::vector<unsigned long>{lx::FBIOGET_VSCREENINFO, lx::FBIOPUT_VSCREENINFO,
-                                                           lx::FBIOGET_VSCREENINFO, lx::FBIOGET_FSCREENINFO,
-                                                           lx::FBIOPUTCMAP}));
+    EXPECT_EQ(fbRequests(from), (std::vector<unsigned long>{lx::FbioGetVScreenInfo, lx::FbioPutVScreenInfo,
+                                                           lx::FbioGetVScreenInfo, lx::FbioGetFScreenInfo,
+                                                           lx::FbioPutCmap}));
     EXPECT_EQ(fb->lastPut.xres, 640u);
     EXPECT_EQ(fb->lastPut.yres, 480u);
     EXPECT_EQ(fb->lastPut.xres_virtual, 640u);
@@ -241,7 +241,7 @@ TEST_F(Framebuffer, FailedStepsPrintTheirLineAndTheSwitchGoesOn)
     };
     Case cases[] = {
         {{.fixedDepth = true}, "Error setting variable information.\n"},
-        {{.failing = {lx::FBIOGET_FSCREENINFO}}, "Error reading fixed information.\n"},
+        {{.failing = {lx::FbioGetFScreenInfo}}, "Error reading fixed information.\n"},
         {{.refuseMmap = true}, "Failed to mmap.\n"},
     };
     for (Case& c : cases) {
@@ -351,7 +351,7 @@ TEST_F(Framebuffer, RetraceWaitAsksTheDeviceForDisplayZero)
     EXPECT_EQ(intr98(), 0);
     EXPECT_EQ(intr98(), 0);
     EXPECT_EQ(fb->vsyncs, 2);
-    boot({.failing = {lx::FBIO_WAITFORVSYNC}});
+    boot({.failing = {lx::FbioWaitForVSync}});
     EXPECT_EQ(intr98(), -1);
 }
 

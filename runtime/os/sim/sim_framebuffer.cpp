@@ -84,19 +84,19 @@ int SimFramebuffer::ioctl(unsigned long request, void* arg)
     if (!arg)
         return fail(EFAULT);
     switch (request) {
-    case lx::FBIOGET_VSCREENINFO:
+    case lx::FbioGetVScreenInfo:
         std::memcpy(arg, &var_, sizeof var_);
         return 0;
-    case lx::FBIOGET_FSCREENINFO:
+    case lx::FbioGetFScreenInfo:
         std::memcpy(arg, &fix_, sizeof fix_);
         return 0;
-    case lx::FBIOPUT_VSCREENINFO:
+    case lx::FbioPutVScreenInfo:
         return putVar(static_cast<fb_var_screeninfo*>(arg));
-    case lx::FBIOPAN_DISPLAY:
+    case lx::FbioPanDisplay:
         return pan(static_cast<const fb_var_screeninfo*>(arg));
-    case lx::FBIOPUTCMAP:
+    case lx::FbioPutCmap:
         return putCmap(static_cast<const fb_cmap*>(arg));
-    case lx::FBIO_WAITFORVSYNC: {
+    case lx::FbioWaitForVSync: {
         uint32_t display;
         std::memcpy(&display, arg, sizeof display);
         if (display != 0)

@@ -49,18 +49,18 @@ ssize_t SimTerminal::write(const void* buf, size_t count)
 int SimTerminal::ioctl(unsigned long request, void* arg)
 {
     switch (request) {
-    case lx::TCGETS:
+    case lx::TcGets:
         std::memcpy(arg, &termios, sizeof termios);
         return 0;
-    case lx::TCSETS:
-    case lx::TCSETSW:
-    case lx::TCSETSF:
+    case lx::TcSets:
+    case lx::TcSetsW:
+    case lx::TcSetsF:
         std::memcpy(&termios, arg, sizeof termios);
         return 0;
-    case lx::FIONREAD:
+    case lx::FionRead:
         *static_cast<int*>(arg) = static_cast<int>(input.size());
         return 0;
-    case lx::TIOCLINUX: {
+    case lx::TiocLinux: {
         if (!virtualConsole)
             return fail(ENOTTY);
         // The first byte of the argument is the subcode; only the shift state is simulated.
@@ -70,12 +70,12 @@ int SimTerminal::ioctl(unsigned long request, void* arg)
         *p = shiftState;
         return 0;
     }
-    case lx::KDGKBLED:
+    case lx::KdGkbLed:
         if (!virtualConsole)
             return fail(ENOTTY);
         *static_cast<uint8_t*>(arg) = ledState;   // the kernel writes one byte
         return 0;
-    case lx::TIOCSTI:
+    case lx::TiocSti:
         if (!tiocstiAllowed)
             return fail(EIO);
         input.push_back(*static_cast<const uint8_t*>(arg));

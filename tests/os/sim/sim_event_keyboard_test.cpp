@@ -25,7 +25,7 @@ TEST_F(SimEventKeyboardTest, KeyMapReadsLikeEvdev)
 
     uint8_t keys[17] = {};
     keys[16] = 0xEE;
-    EXPECT_EQ(os().ioctl(fd, lx::EVIOCGKEY16, keys), 16) << "evdev answers with the bytes copied";
+    EXPECT_EQ(os().ioctl(fd, lx::EviocGKey16, keys), 16) << "evdev answers with the bytes copied";
     EXPECT_EQ(keys[0], 0x02);
     EXPECT_EQ(keys[12], 0x80);
     EXPECT_EQ(keys[16], 0xEE) << "no more than asked for";
@@ -37,7 +37,7 @@ TEST_F(SimEventKeyboardTest, KeyMapReadsLikeEvdev)
     EXPECT_EQ(all[25], 0x01);
 
     int v = 0;
-    EXPECT_EQ(os().ioctl(fd, lx::FIONREAD, &v), -1);
+    EXPECT_EQ(os().ioctl(fd, lx::FionRead, &v), -1);
     EXPECT_EQ(errno, EINVAL);
 }
 

@@ -24,7 +24,7 @@ ssize_t FrameMouse::read(void* buf, size_t count)
 
 int RecordingFramebuffer::ioctl(unsigned long request, void* arg)
 {
-    if (request == rt::lx::FBIOPUT_VSCREENINFO && var().bits_per_pixel == 8 && var().xres == 640 && var().yres == 480)
+    if (request == rt::lx::FbioPutVScreenInfo && var().bits_per_pixel == 8 && var().xres == 640 && var().yres == 480)
         leftPictures.emplace_back(shown(), shown() + 640 * 480);
     return SimFramebuffer::ioctl(request, arg);
 }
