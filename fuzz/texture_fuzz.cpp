@@ -24,6 +24,7 @@
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/os/sim/sim_mouse.h"
 #include "runtime/os/sim/sim_os.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "viewer/control/texture_loader.h"
 #include "viewer/data/viewer_data.h"

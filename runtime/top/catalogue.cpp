@@ -13,6 +13,7 @@
 #include "runtime/io/sound.h"
 #include "runtime/mouse/mouse.h"
 #include "runtime/video/drawing.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/io/graphics_input.h"
 #include "runtime/video/graphics_text.h"

@@ -19,6 +19,7 @@
 #include "runtime/mouse/mouse.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/graphics_text.h"
 

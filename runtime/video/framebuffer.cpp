@@ -8,8 +8,6 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/int32.h"
-#include "runtime/io/console.h"
-#include "runtime/mouse/mouse.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
 #include "runtime/video/drawing.h"
@@ -98,23 +96,7 @@ void setfbp()
                                                     : wmul(2, dseg.scrwidth);
 }
 
-void intr45(int32_t mode)
-{
-    const ModeRow& row = findMode(mode);
-    intr69(7);
-    conout(0x0C);
-    if (row.mode == 3) {
-        intr84(dseg.scrwidth0, dseg.scrheight0, dseg.scrdepth0);
-        dseg.changed.mode = 0;   // the console's own mode is back
-    } else {
-        intr84(row.width, row.height, row.depth);
-    }
-    if (static_cast<uint32_t>(mode) < 4) {
-        intr88(1);
-    }
-}
-
-void intr84(int32_t width, int32_t height, int32_t depth)
+int32_t enterModeGeometry(int32_t width, int32_t height, int32_t depth)
 {
     int32_t code = depth & 0x38;
     if (code > 32)
@@ -129,18 +111,19 @@ void intr84(int32_t width, int32_t height, int32_t depth)
     dseg.fontheight6 = fh;
 
     openo6();
-    // Marked first, so that a way out taken from here on puts the console back.
-    dseg.changed.mode = 1;
-    intr88(0);
-    dseg.mouseptron = 0;
+    return code;
+}
 
-    // Every switch opens and maps the device anew; the previous descriptor and mapping are
-    // given back once the new ones are in place.
-    int32_t oldfd = dseg.fbfd;
-    uint8_t* oldmap = dseg.emulated ? nullptr : dseg.framebuf;
-    size_t oldbytes = dseg.fbbytes;
+ScreenHandover leaveScreen()
+{
+    ScreenHandover old{dseg.fbfd, dseg.emulated ? nullptr : dseg.framebuf, dseg.fbbytes};
     endemulation();
+    return old;
+}
 
+ModeOutcome negotiateMode(int32_t width, int32_t height, int32_t code)
+{
+    ModeOutcome outcome;
     dseg.fbfd = dseg.palfbfd = os().open("/dev/fb0", O_RDWR);
 
     fb_var_screeninfo& v = dseg.vinfo;
@@ -152,7 +135,7 @@ void intr84(int32_t width, int32_t height, int32_t depth)
     v.bits_per_pixel = bits;
     const bool accepted = os().ioctl(dseg.fbfd, lx::FbioPutVScreenInfo, &v) >= 0;
     if (!accepted)
-        say("Error setting variable information.");
+        outcome.lines.push_back("Error setting variable information.");
     // What the device really holds now: a device that keeps its own mode (DRM framebuffer
     // emulation) may refuse the request, or accept it, raise the depth back and report the
     // requested size while its screen goes on showing the mode it had.
@@ -161,7 +144,7 @@ void intr84(int32_t width, int32_t height, int32_t depth)
     dseg.pan = PanRecord{width, height, width, height, 0, 0, code, 0};
 
     if (os().ioctl(dseg.fbfd, lx::FbioGetFScreenInfo, &dseg.finfo) < 0)
-        say("Error reading fixed information.");
+        outcome.lines.push_back("Error reading fixed information.");
 
     const uint32_t bytes = static_cast<uint32_t>(bytesPerPixel(code));
     const uint32_t line = dseg.finfo.line_length;
@@ -169,38 +152,50 @@ void intr84(int32_t width, int32_t height, int32_t depth)
                              v.bits_per_pixel == bits;
     const bool holds = reportsMode && v.yres_virtual / 2 >= v.yres &&
                        (line == 0 || uint64_t{line} == uint64_t{v.xres} * bytes);
+    if (holds) {
+        outcome.hold = ModeHold::Native;
+        return outcome;
+    }
     // The device really switched when it took the size and depth and laid its lines out
     // anew; otherwise its screen still shows the start-up mode.
     const bool switched = accepted && reportsMode && line != dseg.startline;
     const bool startGeometry = width == dseg.scrwidth0 && height == dseg.scrheight0 &&
                                static_cast<int32_t>(bits) == dseg.scrdepth0;
-    if (holds) {
-        if (!mapScreen(uint64_t{v.xres} * v.yres * 2 * bytes))
+    if ((startGeometry || !switched) && dseg.startvinfo.xres != 0) {
+        // The device gets exactly the information start-up found, shown from offset 0,
+        // so that its records describe what its screen shows.
+        fb_var_screeninfo home = dseg.startvinfo;
+        home.xoffset = home.yoffset = 0;
+        (void)os().ioctl(dseg.fbfd, lx::FbioPutVScreenInfo, &home);
+        (void)os().ioctl(dseg.fbfd, lx::FbioGetVScreenInfo, &v);
+        (void)os().ioctl(dseg.fbfd, lx::FbioGetFScreenInfo, &dseg.finfo);
+        outcome.hold = ModeHold::EmulateOnStartUp;
+    } else {
+        outcome.hold = ModeHold::EmulateOnDevice;
+    }
+    return outcome;
+}
+
+void adoptMode(const ModeOutcome& outcome, const ScreenHandover& old, int32_t width, int32_t height,
+               int32_t code)
+{
+    if (outcome.hold == ModeHold::Native) {
+        const uint64_t bytes = static_cast<uint64_t>(bytesPerPixel(code));
+        if (!mapScreen(uint64_t{dseg.vinfo.xres} * dseg.vinfo.yres * 2 * bytes))
             say("Failed to mmap.");
         dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
-    } else {
-        if ((startGeometry || !switched) && dseg.startvinfo.xres != 0) {
-            // The device gets exactly the information start-up found, shown from offset 0,
-            // so that its records describe what its screen shows.
-            fb_var_screeninfo home = dseg.startvinfo;
-            home.xoffset = home.yoffset = 0;
-            (void)os().ioctl(dseg.fbfd, lx::FbioPutVScreenInfo, &home);
-            (void)os().ioctl(dseg.fbfd, lx::FbioGetVScreenInfo, &v);
-            (void)os().ioctl(dseg.fbfd, lx::FbioGetFScreenInfo, &dseg.finfo);
-        }
+    } else if (!startemulation(width, height, code)) {
         // Every mode has two pages, the console's own too: a device that cannot hold them
         // shows them through an off-screen surface.
-        if (!startemulation(width, height, code))
-            say("Failed to mmap.");
+        say("Failed to mmap.");
     }
 
-    if (oldmap)
-        (void)os().munmap(oldmap, oldbytes);
-    if (oldfd >= 0 && oldfd != dseg.fbfd)
-        (void)os().close(oldfd);
+    if (old.map)
+        (void)os().munmap(old.map, old.bytes);
+    if (old.fd >= 0 && old.fd != dseg.fbfd)
+        (void)os().close(old.fd);
 
     intr40();
-    (void)intr85();
     if (code <= 8) {
         loaddefpal();
         intr69(7);

@@ -9,6 +9,7 @@
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/os/sim/sim_os.h"
 #include "runtime/video/drawing.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "runtime/os/sim/sim_os.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/emulation.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 
 namespace {

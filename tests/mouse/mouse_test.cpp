@@ -10,6 +10,7 @@
 #include "runtime/mouse/mouse.h"
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/os/sim/sim_mouse.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/drawing.h"
 #include "tests/support/sim_machine.h"

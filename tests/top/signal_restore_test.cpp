@@ -12,6 +12,7 @@
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/top/signal_restore.h"
 #include "runtime/top/startup.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "tests/support/sim_machine.h"
 

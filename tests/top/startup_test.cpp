@@ -18,6 +18,7 @@
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/sim/sim_event_keyboard.h"
 #include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "tests/support/sim_machine.h"
 

@@ -10,6 +10,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/video/drawing.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "tests/support/sim_machine.h"
 

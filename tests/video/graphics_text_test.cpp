@@ -7,6 +7,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/drawing.h"
 #include "runtime/base/builtin_fonts.h"

@@ -4,6 +4,7 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/palette.h"
 #include "tests/support/sim_machine.h"

@@ -15,6 +15,7 @@
 #include "runtime/os/sim/sim_mouse.h"
 #include "runtime/video/drawing.h"
 #include "runtime/base/builtin_fonts.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/io/graphics_input.h"
 #include "runtime/video/graphics_text.h"

@@ -4,6 +4,7 @@
 #include "runtime/io/dispatch.h"
 #include "runtime/mouse/mouse.h"
 #include "runtime/video/drawing.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "viewer/control/interaction_loop.h"
 #include "viewer/control/texture_loader.h"

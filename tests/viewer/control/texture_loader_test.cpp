@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "apps/screenshot/screenshot.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "tests/viewer/control/viewer_machine.h"
 #include "viewer/control/texture_loader.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "runtime/video/drawing.h"
+#include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "tests/viewer/control/viewer_machine.h"
 #include "viewer/control/panel.h"
