@@ -86,6 +86,9 @@ def texture_seeds():
     write("fuzz_texture", "cut-in-table.bmp", bmp(8, 4)[:300])
     write("fuzz_texture", "tall-2x1200.bmp", bmp(2, 1200))  # more rows than the 480 of a full texture
     write("fuzz_texture", "empty.bmp", b"")
+    # A whole texture's header without its rows: the mutator makes the rows (a whole file
+    # would be 300 KB in the repository).
+    write("fuzz_texture", "texture-640x480-no-rows.bmp", bmp(640, 480)[:1078])
 
 
 # --- DrawPolygon ---------------------------------------------------------------------------

@@ -6,7 +6,13 @@
 // Besides the sanitizers, every input is checked against what the file format promises:
 // a file that holds all 1078 + W x H bytes (or lacks only the last, which then reads as
 // 0x1A) loads with status 0, and Palette, the colour map and Texture hold exactly the
-// file's bytes; any shorter file ends with run-time error 3 and its report.
+// file's bytes; any shorter file ends with run-time error 3 and its report. The loader may
+// instead refuse, through the viewer's fatal-error path, a header that is not 8-bit,
+// uncompressed, with a full colour table, or one whose image would not fit Texture; never
+// any other.
+//
+// Inputs are whole files, up to a 640 x 480 texture and beyond: texture_mutator.cpp makes
+// them from the small seeds in fuzz/corpus/fuzz_texture.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,14 +23,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz/bmp_layout.h"
 #include "fuzz/harness.h"
 #include "runtime/base/dseg.h"
-#include "runtime/top/startup.h"
+#include "runtime/base/errors.h"
 #include "runtime/os/sim/sim_event_keyboard.h"
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/os/sim/sim_mouse.h"
 #include "runtime/os/sim/sim_os.h"
 #include "runtime/top/mode_switch.h"
+#include "runtime/top/startup.h"
 #include "runtime/video/framebuffer.h"
 #include "viewer/control/texture_loader.h"
 #include "viewer/data/viewer_data.h"
@@ -32,7 +40,7 @@
 namespace {
 
 constexpr int32_t GraphicsMode = 0x101;
-constexpr size_t HeaderBytes = 1078;   // file header, information header, colour table
+using bmp::HeaderBytes;
 constexpr size_t TextureBytes = size_t{viewer::TextureWidth} * viewer::TextureHeight;
 constexpr uint8_t Untouched = 0xC3;    // what Texture holds before the load
 constexpr int EofChar = 0x1A;
@@ -131,6 +139,27 @@ bool readsCleanly(const uint8_t* data, size_t size, uint64_t count)
     return size == 0 || data[size - 1] != EofChar;
 }
 
+// The header as the loader reads it, 0x1A standing for the first byte past the end.
+HARNESS_ONLY uint32_t fieldAt(const uint8_t* data, size_t size, bmp::Field f)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < f.bytes; ++i)
+        v |= static_cast<uint32_t>(byteAt(data, size, f.offset + i)) << (8 * i);
+    return v;
+}
+
+// What the loader may refuse: a file of another format, and (its choice) an image that would
+// not fit Texture: a negative height, or W x H above 640 x 480.
+HARNESS_ONLY bool mayRefuse(const uint8_t* data, size_t size)
+{
+    uint32_t colours = fieldAt(data, size, bmp::ColoursUsed);
+    bool format = fieldAt(data, size, bmp::BitsPerPixel) == 8 &&
+                  fieldAt(data, size, bmp::Compression) == bmp::Uncompressed && (colours == 0 || colours == 256);
+    uint64_t w = fieldAt(data, size, {bmp::Width.offset, 2}), h = fieldAt(data, size, {bmp::Height.offset, 2});
+    bool fits = static_cast<int32_t>(fieldAt(data, size, bmp::Height)) >= 0 && w * h <= TextureBytes;
+    return !format || !fits;
+}
+
 HARNESS_ONLY void checkLoaded(const uint8_t* data, size_t size, LoaderArrays& a, const rt::SimFramebuffer& fb)
 {
     for (int i = 0; i < 256; ++i) {
@@ -186,6 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Never the real input devices, even on a machine that has them.
     sim.addDevice("/dev/input/mice", std::make_shared<rt::SimMouse>());
     sim.addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
+    // A refusal waits for a key before it ends the program.
+    sim.terminal().onStarved = [&sim] { sim.terminal().type('\r'); };
     rt::setOs(&sim);
     rt::resetDseg();
 
@@ -195,9 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char* argv[] = {name, nullptr};
     int status = rt::rtmain(1, argv, loadOnly);
 
-    bool complete = size >= 24 && readsCleanly(data, size, HeaderBytes + uint64_t{data[18] + 256u * data[19]} *
-                                                                        (data[22] + 256u * data[23]));
-    if (complete) {
+    bool complete = size >= 24 && readsCleanly(data, size, HeaderBytes + bmp::loadedPixels(data));
+    bool refused = status == rt::AbortStatus &&
+                   sim.terminal().output.find("Press any key to continue") != std::string::npos;
+    if (refused) {
+        if (!mayRefuse(data, size))
+            fail("an 8-bit uncompressed file that fits was refused", status);
+    } else if (complete) {
         if (status != 0)
             fail("a complete file did not load", status);
         checkLoaded(data, size, a, *fb);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the run-time and the viewer with libFuzzer, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and fails on any finding. Three targets (fuzz/):
-#   texture      arbitrary bytes as "texture.bmp", through the whole loading path
+#   texture      whole "texture.bmp" files, through the whole loading path
 #   polygon      arbitrary polygons for DrawPolygon, checked against a reference filler
 #   text_input   arbitrary text for the number readers and typing for the keyboard
 # Builds fuzz/ with clang in build/fuzz, runs the targets side by side for FUZZ_SECONDS each
@@ -42,17 +42,22 @@ if ! cmake --build "$build" -j"${TORUS_JOBS:-$(nproc)}" --target "${fuzzers[@]}"
   exit 1
 fi
 
-# Texture inputs past 4 KiB only make each run slower: a complete load needs 1078 + W x H
-# bytes, and every shorter file takes the same error path.
-max_len=4096
+# Each target's own options. The texture target takes whole files, a 640 x 480 texture
+# (308,278 bytes) and more, made by its mutator (fuzz/texture_mutator.cpp), and changes their
+# headers with the dictionary of the header's fields; it starts at full length at once
+# (-len_control=0), since nothing short of a complete file reaches the end of the load.
+# The others read small records: inputs past 4 KiB only make each run slower.
+texture_options=(-max_len=400000 -len_control=0 "-dict=$root/fuzz/texture.dict")
+record_options=(-max_len=4096)
 echo "==== fuzz: ${targets[*]} for $seconds s each, side by side"
 pids=()
 for t in "${targets[@]}"; do
   # Findings of an earlier run move aside to findings/<target>.earlier/.
   mkdir -p "$build/corpus/$t" "$build/findings/$t" "$build/findings/$t.earlier"
   find "$build/findings/$t" -type f -exec mv -t "$build/findings/$t.earlier" {} +
+  if [ "$t" = texture ]; then options=("${texture_options[@]}"); else options=("${record_options[@]}"); fi
   # New inputs go to the first folder only: the committed seeds stay as they are.
-  UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz_$t" -max_total_time="$seconds" -max_len=$max_len \
+  UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz_$t" -max_total_time="$seconds" "${options[@]}" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
     "$build/corpus/$t" "$root/fuzz/corpus/fuzz_$t" >"$build/$t.log" 2>&1 &
   pids+=($!)
@@ -66,6 +71,8 @@ for i in "${!targets[@]}"; do
   status=$?
   runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$build/$t.log" | grep -oE '[0-9]+$' | tail -1)
   corpus=$(find "$build/corpus/$t" -type f | wc -l)
+  # The last status line's coverage: edges (cov) and features (ft) reached.
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$build/$t.log" | tail -1)
   found=$(find "$build/findings/$t" -type f | wc -l)
   if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
     failed=1
@@ -74,7 +81,7 @@ for i in "${!targets[@]}"; do
     grep -E -A30 'ERROR:|runtime error|fuzz: ' "$build/$t.log" | head -60
     find "$build/findings/$t" -type f | sed 's/^/    input: /'
   else
-    summary+=("$(printf '  %-11s clean    %10s executions  %6d inputs in its corpus' "$t" "${runs:-?}" "$corpus")")
+    summary+=("$(printf '  %-11s clean    %10s executions  %6d inputs in its corpus  %s' "$t" "${runs:-?}" "$corpus" "$cov")")
   fi
 done
 
