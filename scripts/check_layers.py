@@ -16,7 +16,8 @@ The layers, top to bottom (a file may include its own layer and any layer below 
 
 Further rules:
   - The viewer sees the run-time's operations and records only: no runtime/os/ header, no
-    state header (*_state.h, dseg.h) and no kernel header (<linux/...>, <asm/...>).
+    state header (*_state.h, dseg.h) and no kernel header (<linux/...>, <asm/...>), neither
+    directly nor through a run-time header it includes.
   - Only tests/ and the headless apps may include the simulated machine (runtime/os/sim/);
     torus-viewer, like the run-time itself, cannot.
   - Kernel headers appear in runtime/os/ and nowhere else in runtime/ and viewer/, except
@@ -62,7 +63,44 @@ def is_state_header(path):
     return name.endswith("_state.h") or name == "dseg.h"
 
 
+def includes_of(root, path, cache):
+    """The quoted and angled includes of one file: [(kind, target, line)]."""
+    if path not in cache:
+        file = root / path
+        found = []
+        if file.is_file():
+            text = file.read_text(errors="replace")
+            for match in INCLUDE.finditer(text):
+                kind, target = match.groups()
+                found.append((kind, target, text.count("\n", 0, match.start()) + 1))
+        cache[path] = found
+    return cache[path]
+
+
+def hidden_from_viewer(kind, target):
+    if kind == "<":
+        return target.startswith(("linux/", "asm/", "drm/"))
+    return target.startswith("runtime/os/") or is_state_header(target)
+
+
+def reached_internal(root, target, cache):
+    """The first run-time internal that a run-time header brings in, following its includes."""
+    seen, todo = set(), [target]
+    while todo:
+        path = todo.pop()
+        if path in seen:
+            continue
+        seen.add(path)
+        for kind, inner, _ in includes_of(root, path, cache):
+            if hidden_from_viewer(kind, inner):
+                return f"{path} includes {inner}"
+            if kind == '"' and inner.startswith("runtime/"):
+                todo.append(inner)
+    return None
+
+
 def problems(root):
+    cache = {}
     for top in SOURCES:
         for file in sorted((root / top).rglob("*")):
             if file.suffix not in (".h", ".cpp") or not file.is_file():
@@ -85,10 +123,14 @@ def problems(root):
                         and not path.startswith(SIM_USERS):
                     yield f"{where}: only tests and the headless apps may use the simulated machine"
                     continue
-                if path.startswith("viewer/") and target.startswith("runtime/") \
-                        and (target.startswith("runtime/os/") or is_state_header(target)):
-                    yield f"{where}: the viewer sees operations and records, not run-time internals"
-                    continue
+                if path.startswith("viewer/") and target.startswith("runtime/"):
+                    if hidden_from_viewer(kind, target):
+                        yield f"{where}: the viewer sees operations and records, not run-time internals"
+                        continue
+                    inner = reached_internal(root, target, cache)
+                    if inner:
+                        yield f"{where}: the viewer sees operations and records, but {inner}"
+                        continue
                 target_rank, target_name = layer_of(target)
                 if rank is None or target_rank is None:
                     continue

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sys/time.h>
 
+#include "runtime/base/records.h"
 #include "runtime/os/kernel_fb.h"
 
 namespace rt {
@@ -13,18 +14,6 @@ namespace rt {
 constexpr size_t heapsize = 0x4000000;
 extern uint8_t heaplo[heapsize];
 
-// The date-time record of operation 95, one byte per field.
-struct DateTime {
-    uint8_t year;         // year - 1900, low 8 bits
-    uint8_t month;        // 1..12
-    uint8_t day;          // 1..31
-    uint8_t hour;         // 0..23
-    uint8_t minute;       // 0..59
-    uint8_t second;       // 0..60
-    uint8_t hundredths;   // 0..99
-    uint8_t weekday;      // 0 = Sunday
-};
-static_assert(sizeof(DateTime) == 8);
 
 struct CoreState {
     // Start-up and exit.

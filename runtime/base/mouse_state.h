@@ -3,23 +3,10 @@
 
 #include <cstdint>
 
+#include "runtime/base/records.h"
+
 namespace rt {
 
-// What operation 86 returns: position and buttons. MouseMove follows it directly in dseg.
-struct MouseState {
-    int32_t micex = 0;     // x in pixels, 0 .. scrwidth inclusive
-    int32_t micey = 0;     // y in pixels, 0 .. scrheight inclusive
-    int32_t micebut = 0;   // buttons of the last packet: bit 0 left, 1 right, 2 middle
-};
-
-// What operation 87 returns: movement between its last two calls, in the mouse's counts.
-struct MouseMove {
-    int32_t mickdx = 0;
-    int32_t mickdy = 0;    // positive = down
-};
-
-constexpr int32_t mousewidth = 12;    // the pointer picture, in pixels
-constexpr int32_t mouseheight = 21;
 
 // The two records come first and in this order: callers may read the movement right after
 // the position through the address operation 86 returns.

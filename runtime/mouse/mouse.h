@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/base/mouse_state.h"
+#include "runtime/base/records.h"
 
 namespace rt {
 

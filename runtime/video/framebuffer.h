@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/base/video_state.h"
+#include "runtime/base/records.h"
 
 namespace rt {
 
