@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test on the simulated machine, in stages:
+#   layers       every include points down the layers (scripts/check_layers.py)
 #   native       the normal build (build/native)
 #   sanitizer    AddressSanitizer + UndefinedBehaviorSanitizer (build/sanitize)
 #   armhf arm64  the Raspberry Pi builds (build/armhf, build/arm64), made with Debian's cross
@@ -25,7 +26,7 @@ cd "$(dirname "$0")/.."
 mode=all
 case "${1:-}" in
   --native | --no-cross | --cross) mode=${1#--}; shift ;;
-  -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
 esac
 ctest_options=("$@")
 # On the Pi itself the native build is the Pi build; the cross stages belong to an x86-64 PC.
@@ -102,6 +103,24 @@ record() {   # NAME DIR
   stages+=("$(printf '  %-12s %5d passed %4d failed %6ss  %s' "$1" "$passed" "$failed" "$seconds" "$note")")
 }
 
+# script_stage NAME DIR COMMAND...: a stage that is a script of ours; it passes or fails whole.
+script_stage() {
+  local name=$1 dir=$2; shift 2
+  local start=$SECONDS status
+  mkdir -p "$dir"
+  "$@" 2>&1 | tee "$dir/$name-stage.log"
+  status=${PIPESTATUS[0]}
+  if [ "$status" -eq 0 ]; then
+    echo "1 0 $((SECONDS - start))" >"$dir/stage-result"
+  else
+    echo "0 1 $((SECONDS - start)) see $dir/$name-stage.log" >"$dir/stage-result"
+  fi
+  record "$name" "$dir"
+}
+
+# Every include points down the layers (scripts/check_layers.py).
+script_stage layers build/layers-stage python3 scripts/check_layers.py
+
 if [ "$mode" != cross ]; then
   suite native build/native
   record native build/native
@@ -148,9 +167,7 @@ if [ "$mode" = all ] || [ "$mode" = cross ]; then
   if [[ $counts =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
     passed=${BASH_REMATCH[1]} failed=${BASH_REMATCH[2]}
   fi
-  if [ "$status" -eq 77 ]; then
-    note="skipped: apps/torus-sim is not in the tree yet"
-  elif [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+  if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
     failed=1
   fi
   mkdir -p build/screenshots
@@ -158,26 +175,12 @@ if [ "$mode" = all ] || [ "$mode" = cross ]; then
   record screenshots build/screenshots
 fi
 
-# script_stage NAME DIR SCRIPT...: a stage that is a script of ours; it passes or fails whole.
-script_stage() {
-  local name=$1 dir=$2; shift 2
-  local start=$SECONDS status
-  mkdir -p "$dir"
-  bash "$@" 2>&1 | tee "$dir/$name-stage.log"
-  status=${PIPESTATUS[0]}
-  if [ "$status" -eq 0 ]; then
-    echo "1 0 $((SECONDS - start))" >"$dir/stage-result"
-  else
-    echo "0 1 $((SECONDS - start)) see $dir/$name-stage.log" >"$dir/stage-result"
-  fi
-  record "$name" "$dir"
-}
 
 if [ "$mode" = all ] || [ "$mode" = no-cross ]; then
   # libFuzzer targets under ASan+UBSan for FUZZ_SECONDS each (scripts/fuzz.sh), then the soak
   # run of the whole viewer under the sanitizer build (scripts/soak.sh).
-  script_stage fuzz build/fuzz-stage scripts/fuzz.sh
-  script_stage soak build/soak-stage scripts/soak.sh
+  script_stage fuzz build/fuzz-stage bash scripts/fuzz.sh
+  script_stage soak build/soak-stage bash scripts/soak.sh
 fi
 
 echo "==== summary"

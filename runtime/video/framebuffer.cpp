@@ -13,6 +13,7 @@
 #include "runtime/video/drawing.h"
 #include "runtime/video/emulation.h"
 #include "runtime/video/graphics_text.h"
+#include "runtime/video/default_palette.h"
 #include "runtime/video/palette.h"
 
 namespace rt {

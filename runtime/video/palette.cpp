@@ -3,6 +3,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
+#include "runtime/video/default_palette.h"
 #include "runtime/video/emulation.h"
 
 namespace rt {

@@ -1,27 +1,9 @@
-// The palette of the 8-bit modes: the default colour map, its shadow and single-entry writes.
+// The palette of the 8-bit modes: single entries read and written.
 #pragma once
 
-#include "runtime/os/kernel_fb.h"
-
-#include <array>
 #include <cstdint>
 
 namespace rt {
-
-// The default palette (the VGA BIOS palette of mode 0x13) in the colour map's 16-bit
-// components: a 6-bit level L is stored as L * 1024.
-extern std::array<uint16_t, 256> palred;
-extern std::array<uint16_t, 256> palgrn;
-extern std::array<uint16_t, 256> palblu;
-extern fb_cmap palstruc;   // the whole default palette: start 0, length 256
-
-// The default palette as 6-bit (red, green, blue) levels.
-std::array<std::array<uint8_t, 3>, 256> defaultLevels();
-
-// Writes the default palette to the new mode's device and fills the shadow from it.
-void loaddefpal();
-// Copies one component table into byte lane `lane` of the shadow (0 blue, 1 green, 2 red).
-void setpal(const std::array<uint16_t, 256>& component, int lane);
 
 int32_t intr80(int32_t index);                                        // read one entry, 0xRRGGBB
 void intr90(int32_t index, int32_t red, int32_t green, int32_t blue);   // set one entry

@@ -6,12 +6,11 @@
 #
 # usage: cross_screenshots_test.sh OUT_DIR REFERENCE_BUILD OTHER_BUILD...
 # Each build dir must hold run-on-target (written by CMake); the reference build also gives
-# png-same and make-texture. Exit 0 when all agree, 1 on any difference or failed run,
-# 77 when torus-sim is neither built nor in the source tree yet. The last line is
+# png-same and make-texture. Exit 0 when all agree, 1 on any difference or failed run.
+# The last line is
 # "screenshots: N passed, N failed", one count per screenshot and build.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source_dir=$(cd "$here/../.." && pwd)
 [ $# -ge 3 ] || { echo "usage: $0 OUT_DIR REFERENCE_BUILD OTHER_BUILD..."; exit 2; }
 out=$1; shift
 mkdir -p "$out"
@@ -38,10 +37,6 @@ for b in "${builds[@]}"; do
   [ -n "$(find_program "$b" torus-sim)" ] || missing+=("$b")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  if [ ! -f "$source_dir/apps/torus-sim/CMakeLists.txt" ]; then
-    echo "skipped: apps/torus-sim is not in the tree yet"
-    exit 77
-  fi
   echo "FAILED: torus-sim was not built in: ${missing[*]}"
   failed=1
   finish

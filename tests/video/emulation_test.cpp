@@ -14,6 +14,7 @@
 #include "runtime/video/emulation.h"
 #include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
+#include "runtime/video/default_palette.h"
 #include "runtime/video/palette.h"
 #include "tests/support/sim_machine.h"
 

@@ -6,6 +6,7 @@
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
+#include "runtime/video/default_palette.h"
 #include "runtime/video/palette.h"
 #include "tests/support/sim_machine.h"
 
