@@ -15,6 +15,7 @@
 #include "apps/make-texture/bmp_file.h"
 #include "apps/make-texture/default_texture.h"
 #include "apps/screenshot/screenshot.h"
+#include "apps/torus-sim/input_files.h"
 #include "apps/torus-sim/frame_mouse.h"
 #include "runtime/core/dseg.h"
 #include "runtime/core/startup.h"
@@ -395,17 +396,6 @@ int Run::execute(const fs::path& workDir, DeviceRecord* device)
     return shotFailed_ || heapMovedAtFrame_ != 0 ? 2 : status;
 }
 
-bool readFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 // The output folder must take files before anything runs.
 bool outputWritable(const std::string& dir, std::string& why)
 {
@@ -430,8 +420,9 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
     std::string source = "demonstration";
     if (!o.scriptPath.empty()) {
         source = o.scriptPath;
-        if (!readFile(o.scriptPath, text)) {
-            err << "torus-sim: cannot read " << o.scriptPath << "\n";
+        std::string why;
+        if (!readScript(o.scriptPath, text, why)) {
+            err << "torus-sim: " << why << "\n";
             return 2;
         }
     }
@@ -452,8 +443,9 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
     }
 
     std::string texture;
-    if (!o.texturePath.empty() && !readFile(o.texturePath, texture)) {
-        err << "torus-sim: cannot read the texture " << o.texturePath << "\n";
+    std::string why;
+    if (!o.texturePath.empty() && !readTexture(o.texturePath, texture, why)) {
+        err << "torus-sim: " << why << "\n";
         return 2;
     }
 
@@ -467,7 +459,12 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
     std::string error;
     bool ready = true;
     if (!o.texturePath.empty()) {
-        std::ofstream(workDir / "texture.bmp", std::ios::binary) << texture;
+        std::ofstream f(workDir / "texture.bmp", std::ios::binary);
+        f << texture;
+        f.close();
+        ready = !f.fail();
+        if (!ready)
+            error = "cannot write the texture into the working folder " + workDir.string();
     } else if (!o.noTexture) {
         ready = texture::writeBmp((workDir / "texture.bmp").string(), texture::makeDefaultTexture(), error);
     }

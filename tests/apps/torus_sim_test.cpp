@@ -14,6 +14,7 @@
 #include "apps/screenshot/screenshot.h"
 #include "apps/torus-sim/script.h"
 #include "apps/torus-sim/sim_runner.h"
+#include "tests/apps/sim_program.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/mouse/mouse.h"
 #include "runtime/video/fonts/builtin_fonts.h"
@@ -123,44 +124,9 @@ TEST(Console, ReadableOutputDropsEscapesAndCarriageReturns)
               "A mouse\nok^A\n");
 }
 
-// Runs the torus-sim program; its output and exit status.
-struct Ran {
-    int status = -1;
-    std::string output;
-};
-
-Ran runSim(const std::string& args)
-{
-    Ran r;
-    // Under emulation the kernel cannot start a foreign binary itself: the emulator does.
-    std::string cmd = std::string(TORUS_TARGET_EMULATOR " '") + TORUS_SIM_PROGRAM + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "torus-sim-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name, const std::string& text) const
-    {
-        std::string p = (fs::path(path) / name).string();
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-    fs::path path;
-};
+using test::Ran;
+using test::runSim;
+using test::TempDir;
 
 // The 640 x 480 screen of a screenshot, as palette indices.
 struct Screen {
