@@ -16,6 +16,7 @@
 #include "apps/make-texture/default_texture.h"
 #include "apps/screenshot/screenshot.h"
 #include "apps/torus-sim/input_files.h"
+#include "apps/torus-sim/work_folder.h"
 #include "apps/torus-sim/frame_mouse.h"
 #include "runtime/core/dseg.h"
 #include "runtime/core/startup.h"
@@ -176,7 +177,7 @@ public:
     {
     }
 
-    int execute(const fs::path& workDir, DeviceRecord* device);
+    int execute(const fs::path& home, const fs::path& workDir, DeviceRecord* device);
 
 private:
     void frameStarts();
@@ -333,7 +334,7 @@ void Run::keyWaitOutsideLoop()
         sim_.terminal().type(0x1B);
 }
 
-int Run::execute(const fs::path& workDir, DeviceRecord* device)
+int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* device)
 {
     if (device)
         device->atStart = fb_->var();
@@ -348,8 +349,12 @@ int Run::execute(const fs::path& workDir, DeviceRecord* device)
     sim_.addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
     sim_.terminal().onStarved = [this] { keyWaitOutsideLoop(); };
 
-    fs::path home = fs::current_path();
-    fs::current_path(workDir);
+    std::error_code ec;
+    fs::current_path(workDir, ec);
+    if (ec) {
+        err_ << "torus-sim: cannot enter the working folder " << workDir.string() << ": " << ec.message() << "\n";
+        return 2;
+    }
     // The simulated machine hands SIGCHLD to this process (its children are real). The
     // run-time's collector must not outlive the run: it would reap the caller's children.
     struct sigaction childAction{};
@@ -361,7 +366,7 @@ int Run::execute(const fs::path& workDir, DeviceRecord* device)
     int status = rt::rtmain(1, argv, viewer::progrm);
     (void)sigaction(SIGCHLD, &childAction, nullptr);
     rt::setOs(nullptr);
-    fs::current_path(home);
+    fs::current_path(home, ec);
     for (const Command& c : pendingShots_) {
         err_ << "torus-sim: line " << c.line << ": the program ended before the screenshot\n";
         shotFailed_ = true;
@@ -416,6 +421,14 @@ bool outputWritable(const std::string& dir, std::string& why)
 
 int runSimulation(const Options& o, std::ostream& out, std::ostream& err, DeviceRecord* device)
 {
+    // Relative names are the caller's, and the program runs elsewhere: the current folder
+    // must be known.
+    std::error_code ec;
+    const fs::path home = fs::current_path(ec);
+    if (ec) {
+        err << "torus-sim: cannot find the current folder (was it removed?): " << ec.message() << "\n";
+        return 2;
+    }
     std::string text = DemoScript;
     std::string source = "demonstration";
     if (!o.scriptPath.empty()) {
@@ -450,36 +463,32 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
     }
 
     // The program runs in a folder of its own, which holds its texture.bmp.
-    std::string pattern = (fs::temp_directory_path() / "torus-sim-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        err << "torus-sim: cannot make a working folder\n";
+    WorkFolder work;
+    if (!work.make(why)) {
+        err << "torus-sim: " << why << "\n";
         return 2;
     }
-    fs::path workDir = pattern;
     std::string error;
     bool ready = true;
     if (!o.texturePath.empty()) {
-        std::ofstream f(workDir / "texture.bmp", std::ios::binary);
+        std::ofstream f(work.texture(), std::ios::binary);
         f << texture;
         f.close();
         ready = !f.fail();
         if (!ready)
-            error = "cannot write the texture into the working folder " + workDir.string();
+            error = "cannot write the texture into the working folder " + work.path().string();
     } else if (!o.noTexture) {
-        ready = texture::writeBmp((workDir / "texture.bmp").string(), texture::makeDefaultTexture(), error);
+        ready = texture::writeBmp(work.texture().string(), texture::makeDefaultTexture(), error);
     }
-    int status = 2;
-    if (ready) {
-        Options absolute = o;
-        absolute.outDir = fs::absolute(o.outDir).string();
-        status = Run(absolute, parsed.commands, out, err).execute(workDir, device);
-    } else {
+    if (!ready) {
         err << "torus-sim: " << error << "\n";
+        return 2;
     }
-    std::error_code ec;
-    fs::remove_all(workDir, ec);
+    Options absolute = o;
+    absolute.outDir = (home / o.outDir).string();
+    int status = Run(absolute, parsed.commands, out, err).execute(home, work.path(), device);
     if (o.scriptPath.empty() && status != 2)
-        out << "demonstration screenshots are in " << fs::absolute(o.outDir).string() << "\n";
+        out << "demonstration screenshots are in " << absolute.outDir << "\n";
     return status;
 }
 

@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 struct Ran {
     int status = -1;      // the exit status, -1 when it did not exit
-    int signal = 0;       // the signal that ended it, 0 when it exited
     std::string output;   // standard output, and standard error unless kept apart
     std::string errors;   // standard error when kept apart
 };
@@ -31,7 +30,8 @@ inline std::string slurp(const fs::path& p)
 
 // Runs "torus-sim ARGS" through the shell (ARGS is shell text). With `apart`, standard
 // error goes to `errors` instead of following standard output.
-inline Ran runSim(const std::string& args, bool apart = false)
+// `before` is shell text put in front of the command (settings, a change of folder).
+inline Ran runSim(const std::string& args, bool apart = false, const std::string& before = "")
 {
     Ran r;
     std::string errFile;
@@ -44,7 +44,7 @@ inline Ran runSim(const std::string& args, bool apart = false)
         errFile = pattern;
     }
     // Under emulation the kernel cannot start a foreign binary itself: the emulator does.
-    std::string cmd = std::string(TORUS_TARGET_EMULATOR " '") + TORUS_SIM_PROGRAM + "' " + args +
+    std::string cmd = before + " " + std::string(TORUS_TARGET_EMULATOR " '") + TORUS_SIM_PROGRAM + "' " + args +
                       (apart ? " 2>'" + errFile + "'" : std::string(" 2>&1"));
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
