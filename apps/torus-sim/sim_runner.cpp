@@ -186,6 +186,7 @@ private:
     void shot(const Command& c);
     void writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface);
     void keyWaitOutsideLoop();
+    void reportUnwrittenShots();
 
     const Options& o_;
     std::vector<Command> script_;
@@ -334,6 +335,19 @@ void Run::keyWaitOutsideLoop()
         sim_.terminal().type(0x1B);
 }
 
+// Every screenshot asked for and not taken fails the run: those waiting for their frame and
+// those in the part of the script the program never reached.
+void Run::reportUnwrittenShots()
+{
+    std::vector<Command> missing = pendingShots_;
+    for (size_t i = next_; i < script_.size(); ++i)
+        if (script_[i].kind == Command::Kind::Shot)
+            missing.push_back(script_[i]);
+    for (const Command& c : missing)
+        err_ << "torus-sim: line " << c.line << ": " << c.text << " not written: the program ended before it\n";
+    shotFailed_ = shotFailed_ || !missing.empty();
+}
+
 int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* device)
 {
     if (device)
@@ -367,10 +381,7 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
     (void)sigaction(SIGCHLD, &childAction, nullptr);
     rt::setOs(nullptr);
     fs::current_path(home, ec);
-    for (const Command& c : pendingShots_) {
-        err_ << "torus-sim: line " << c.line << ": the program ended before the screenshot\n";
-        shotFailed_ = true;
-    }
+    reportUnwrittenShots();
     if (device)
         device->atExit = fb_->var();
 

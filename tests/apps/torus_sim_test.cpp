@@ -375,6 +375,36 @@ TEST(SimRun, FailurePathsShowTheirMessagesAndStatus)
     }
 }
 
+TEST(SimRun, EveryScreenshotNotTakenIsNamedAndFailsTheRun)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string script;
+        std::string options;
+        int programStatus;
+        std::vector<std::string> taken;
+        std::string missing;   // standard error: the screenshots not taken, in script order
+    } cases[] = {
+        {"after Esc", "frames 2\nshot a.png\nkey esc\nframes 5\nshot b.png\nframes 1\nshot c.png\n", "", 0, {"a.png"},
+         "torus-sim: line 5: b.png not written: the program ended before it\n"
+         "torus-sim: line 7: c.png not written: the program ended before it\n"},
+        {"no frame ever runs", "shot a.png\nframes 2\nshot b.png\n", "--no-mouse", 1, {},
+         "torus-sim: line 1: a.png not written: the program ended before it\n"
+         "torus-sim: line 3: b.png not written: the program ended before it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir.path / c.name;
+        Ran r = runSim("--script '" + dir.file("s.txt", c.script) + "' --out '" + out.string() + "' " + c.options, true);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(r.errors, c.missing);
+        EXPECT_NE(r.output.find("exit status: " + std::to_string(c.programStatus)), std::string::npos) << r.output;
+        for (const std::string& name : c.taken)
+            EXPECT_TRUE(fs::exists(out / name)) << name;
+    }
+}
+
 TEST(SimRun, AScriptErrorIsReportedWithItsLineAndNothingRuns)
 {
     TempDir dir;
