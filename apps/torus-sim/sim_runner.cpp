@@ -16,6 +16,7 @@
 #include "apps/make-texture/default_texture.h"
 #include "apps/screenshot/screenshot.h"
 #include "apps/torus-sim/input_files.h"
+#include "apps/torus-sim/progress.h"
 #include "apps/torus-sim/work_folder.h"
 #include "apps/torus-sim/frame_mouse.h"
 #include "runtime/core/dseg.h"
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 const char* const Usage =
     "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
     "                 [--frame-us N] [--realtime] [--no-mouse]\n"
-    "                 [--fb legacy|drm16|drm32] [--check-heap]\n"
+    "                 [--fb legacy|drm16|drm32] [--check-heap] [--version]\n"
     "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
     "  screenshots. Without --script it plays a built-in demonstration.\n"
     "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
@@ -42,6 +43,7 @@ const char* const Usage =
     "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
     "  reported as taken, the screen unchanged), and the run-time emulates the\n"
     "  program's mode on them.\n"
+    "  On a terminal, a long run shows its progress on standard error.\n"
     "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
     "  same at the start of every frame.\n"
     "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
@@ -125,6 +127,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
             o.checkHeap = true;
         } else if (a == "--no-texture") {
             o.noTexture = true;
+        } else if (a == "--version") {
+            o.version = true;
+            return true;
         } else if (a == "--help" || a == "-h") {
             help = true;
             return true;
@@ -168,12 +173,15 @@ std::string readableConsole(const std::string& raw)
 
 namespace {
 
+int64_t totalFrames(const std::vector<Command>& script);
+
 // Everything one run needs; the hooks of the simulated devices call into it.
 class Run {
 public:
     Run(const Options& o, std::vector<Command> script, std::ostream& out, std::ostream& err)
         : o_(o), script_(std::move(script)), out_(out), err_(err),
-          fb_(std::make_shared<rt::SimFramebuffer>(deviceRow(o.device).config))
+          fb_(std::make_shared<rt::SimFramebuffer>(deviceRow(o.device).config)), progress_(err, totalFrames(script_)),
+          started_(std::chrono::steady_clock::now())
     {
     }
 
@@ -210,7 +218,17 @@ private:
     uint8_t* heapAtFirstFrame_ = nullptr;
     int64_t heapMovedAtFrame_ = 0;    // the first frame whose heap top differed, 0 if none
     std::chrono::steady_clock::time_point firstFrame_;
+    Progress progress_;
+    std::chrono::steady_clock::time_point started_;
 };
+
+int64_t totalFrames(const std::vector<Command>& script)
+{
+    int64_t total = 0;
+    for (const Command& c : script)
+        total += c.kind == Command::Kind::Frames ? c.frames : 0;
+    return total;
+}
 
 int64_t realMicroseconds()
 {
@@ -221,6 +239,8 @@ int64_t realMicroseconds()
 void Run::frameStarts()
 {
     ++frames_;
+    if (o_.progress)
+        progress_.frame(frames_, std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
     // Every frame starts at the same point of the loop, where everything a frame reserved
     // on the program heap has been given back.
     if (o_.checkHeap) {
@@ -381,6 +401,7 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
     (void)sigaction(SIGCHLD, &childAction, nullptr);
     rt::setOs(nullptr);
     fs::current_path(home, ec);
+    progress_.finish();
     reportUnwrittenShots();
     if (device)
         device->atExit = fb_->var();

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "apps/torus-sim/input_files.h"
+#include "apps/torus-sim/progress.h"
+#include "apps/version/version.h"
 #include "tests/apps/sim_program.h"
 
 namespace torussim::test {
@@ -75,6 +79,15 @@ TEST(SimCommandLine, BadCommandLinesAndFilesAreOneLineAndStatus2)
     const std::string script = dir.file("s.txt", "frames 2\n");
     const std::string huge = dir.file("huge.bmp", textureHeader(0xFFFF, 0xFFFF) + std::string(5000, 'x'));
     const BadRun cases[] = {
+        {"unknown option", "--bogus", "unknown argument --bogus; see torus-sim --help"},
+        {"option without its value", "--script", "--script needs a value; see torus-sim --help"},
+        {"frame time out of range", "--frame-us 0",
+         "--frame-us takes microseconds from 1 to 1000000000; see torus-sim --help"},
+        {"options that exclude each other", "--texture x.bmp --no-texture",
+         "--texture and --no-texture exclude each other; see torus-sim --help"},
+        {"report to a full device", "--script '" + script + "' >/dev/full",
+         "cannot write the report to standard output"},
+        {"help to a full device", "--help >/dev/full", "cannot write the report to standard output"},
         {"script is a folder", "--script '" + d + "'", "cannot read the script " + d + ": Is a directory"},
         {"script missing", "--script '" + d + "/none.txt'",
          "cannot read the script " + d + "/none.txt: No such file or directory"},
@@ -96,11 +109,114 @@ TEST(SimCommandLine, BadCommandLinesAndFilesAreOneLineAndStatus2)
     };
     for (const BadRun& c : cases) {
         SCOPED_TRACE(c.name);
-        Ran r = runSim(c.args + " --out '" + d + "/out'", true, c.before);
+        Ran r = runSim("--out '" + d + "/out' " + c.args, true, c.before);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.errors, "torus-sim: " + c.says + "\n");
         EXPECT_EQ(r.output, "") << "nothing runs";
     }
+}
+
+std::string programPath(const std::string& name)
+{
+    return std::string(TORUS_BINARY_DIR) + "/apps/" + name + "/" + name;
+}
+
+TEST(SimCommandLine, EveryProgramAnswersVersionWithoutStartingTheRunTime)
+{
+    for (const char* name : {"torus-sim", "torus-viewer", "key-wait"}) {
+        SCOPED_TRACE(name);
+        // On a terminal-less pipe, the run-time would fail or wait: the answer comes first.
+        std::string cmd = std::string(TORUS_TARGET_EMULATOR " '") + programPath(name) + "' --version </dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[256];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        int st = pclose(p);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+        EXPECT_EQ(out, std::string(name) + " " + torus::kVersion + "\n");
+        int full = system((cmd + " >/dev/full 2>/dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) != 0) << "a version that cannot be written fails";
+    }
+}
+
+TEST(SimProgress, TheLineComesAfterTheFirstSecondIsRewrittenEveryHalfAndErasedAtTheEnd)
+{
+    std::ostringstream out;
+    Progress p(out, 300);
+    p.frame(1, 0.0);
+    p.frame(50, 0.9);
+    EXPECT_EQ(out.str(), "") << "a short run shows nothing";
+    p.frame(100, 1.0);
+    p.frame(110, 1.2);
+    p.frame(150, 1.5);
+    p.frame(301, 2.0);   // the runner's Esc frame after the script's last
+    p.finish();
+    EXPECT_EQ(out.str(), "\rframe 100 of 300, 100 frames/s\x1B[K"
+                         "\rframe 150 of 300, 100 frames/s\x1B[K"
+                         "\rframe 300 of 300, 150 frames/s\x1B[K"
+                         "\r\x1B[K");
+    std::ostringstream quiet;
+    Progress q(quiet, 10);
+    q.frame(10, 0.5);
+    q.finish();
+    EXPECT_EQ(quiet.str(), "") << "nothing to erase";
+}
+
+// A child process running torus-sim with the arguments given, set up by `prepare` first.
+template <typename Prepare>
+pid_t startSim(const std::vector<std::string>& args, Prepare prepare)
+{
+    std::vector<std::string> words;
+    std::istringstream emulator(TORUS_TARGET_EMULATOR);
+    for (std::string w; emulator >> w;)
+        words.push_back(w);
+    words.push_back(TORUS_SIM_PROGRAM);
+    words.insert(words.end(), args.begin(), args.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+        prepare();
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            signal(sig, SIG_DFL);
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST(SimProgress, ALongRunShowsItsProgressWhenStandardErrorIsATerminal)
+{
+    TempDir dir;
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string script = dir.file("long.txt", "frames 1000000\n");
+    pid_t pid = startSim({"--script", script, "--out", (dir.path / "out").string()}, [&] {
+        dup2(slave, 2);
+        close(master);
+        close(slave);
+    });
+    ASSERT_GT(pid, 0);
+    close(slave);
+    std::string seen;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen.find("frames/s") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{master, POLLIN, 0};
+        char buf[256];
+        ssize_t n = poll(&p, 1, 100) > 0 ? read(master, buf, sizeof buf) : 0;
+        if (n < 0)
+            break;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    EXPECT_NE(seen.find(" of 1000000, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\rframe "), std::string::npos) << seen;
 }
 
 // torus-sim started with TMPDIR set to a folder of the test's, ended by a signal while the
@@ -113,26 +229,9 @@ TEST_P(SimSignal, ASignalRemovesTheWorkingFolderAndEndsTorusSimByTheSignal)
     const fs::path tmp = dir.path / "tmp";
     fs::create_directory(tmp);
     const std::string script = dir.file("long.txt", "frames 100000000\n");
-    std::vector<std::string> words;
-    std::istringstream emulator(TORUS_TARGET_EMULATOR);
-    for (std::string w; emulator >> w;)
-        words.push_back(w);
-    for (std::string w : {std::string(TORUS_SIM_PROGRAM), std::string("--script"), script, std::string("--out"),
-                          (dir.path / "out").string()})
-        words.push_back(w);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("TMPDIR", tmp.c_str(), 1);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            signal(sig, SIG_DFL);
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    pid_t pid = startSim({"--script", script, "--out", (dir.path / "out").string()},
+                         [&] { setenv("TMPDIR", tmp.c_str(), 1); });
+    ASSERT_GT(pid, 0);
     // The run has started once its folder holds the texture.
     bool started = false;
     for (int i = 0; i < 400 && !started; ++i) {
