@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "apps/make-texture/bmp_file.h"
 #include "apps/make-texture/default_texture.h"
 #include "apps/screenshot/screenshot.h"
+#include "apps/torus-sim/gif_recording.h"
 #include "apps/torus-sim/input_files.h"
 #include "apps/torus-sim/progress.h"
 #include "apps/torus-sim/work_folder.h"
@@ -175,6 +178,14 @@ namespace {
 
 int64_t totalFrames(const std::vector<Command>& script);
 
+// A recording being made: it takes `left` more frames, one at each moment a shot would be
+// taken.
+struct Recording {
+    Command command;
+    GifRecording gif;
+    int64_t left = 0;
+};
+
 // Everything one run needs; the hooks of the simulated devices call into it.
 class Run {
 public:
@@ -190,7 +201,10 @@ public:
 private:
     void frameStarts();
     void feedKeyboard();
-    void takePendingShots();
+    void captureFrame();
+    void startRecordings();
+    void endRecording(struct Recording& r, int64_t endUs);
+    screenshot::Surface programScreen() const;
     void shot(const Command& c);
     void writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface);
     void keyWaitOutsideLoop();
@@ -213,7 +227,12 @@ private:
     int keyWaits_ = 0;
     bool shotFailed_ = false;
     std::vector<Command> pendingShots_;   // taken at the next mouse read
+    std::vector<Command> pendingRecords_; // started at the next mouse read
+    std::list<Recording> recordings_;     // started, not ended
+    bool captureDue_ = false;             // a frame has started and its shots are not taken
+    int64_t frameStartUs_ = 0;            // the virtual time the current frame started at
     std::vector<std::string> shots_;
+    std::vector<std::string> recorded_;   // report lines of the recordings written
     std::string console_;             // the program's console output so far, readable
     uint8_t* heapAtFirstFrame_ = nullptr;
     int64_t heapMovedAtFrame_ = 0;    // the first frame whose heap top differed, 0 if none
@@ -269,6 +288,8 @@ void Run::frameStarts()
         nextFrameUs_ += o_.frameUs;
         sim_.setClock(std::max(sim_.clock(), nextFrameUs_));
     }
+    frameStartUs_ = sim_.clock();
+    captureDue_ = true;
 
     if (framesLeft_ > 0) {
         --framesLeft_;
@@ -282,6 +303,8 @@ void Run::frameStarts()
                 keys_.push_back(c.text);
             } else if (c.kind == Command::Kind::Shot) {
                 pendingShots_.push_back(c);
+            } else if (c.kind == Command::Kind::Record) {
+                pendingRecords_.push_back(c);
             } else {
                 framesLeft_ = c.frames - 1;   // this frame is the first of them
                 break;
@@ -310,31 +333,97 @@ void Run::feedKeyboard()
 // Screenshots asked for at a frame's start are taken at its next mouse read. The program
 // draws nothing between the two, and the virtual clock moved on by a frame at the first: so
 // by the second read an emulated screen has been presented even where the first came less
-// than a refresh interval after the last present.
-void Run::takePendingShots()
+// than a refresh interval after the last present. Recordings take their frames at the same
+// moment, so a recording's frame is the shot of that frame.
+void Run::captureFrame()
 {
+    if (!captureDue_)
+        return;
+    captureDue_ = false;
+    for (Recording& r : recordings_)
+        if (r.left == 0)
+            endRecording(r, frameStartUs_);
+    std::erase_if(recordings_, [](const Recording& r) { return r.left == 0; });
     for (const Command& c : pendingShots_)
         shot(c);
     pendingShots_.clear();
+    startRecordings();
+    if (recordings_.empty())
+        return;
+    const screenshot::Surface s = programScreen();
+    for (Recording& r : recordings_) {
+        std::string why;
+        if (r.gif.add(s, frameStartUs_, why)) {
+            --r.left;
+            continue;
+        }
+        err_ << "torus-sim: line " << r.command.line << ": " << why << "\n";
+        shotFailed_ = true;
+        endRecording(r, frameStartUs_);
+        r.left = 0;
+    }
+}
+
+void Run::startRecordings()
+{
+    for (const Command& c : pendingRecords_) {
+        Recording& r = recordings_.emplace_back();
+        r.command = c;
+        r.left = c.frames;
+        std::string why;
+        if (!r.gif.open((fs::path(o_.outDir) / c.text).string(), why)) {
+            recordings_.pop_back();
+            err_ << "torus-sim: line " << c.line << ": " << why << "\n";
+            shotFailed_ = true;
+        }
+    }
+    pendingRecords_.clear();
+}
+
+// Completes the file with the frames it has; one that ends short of its count is still a
+// whole GIF, and the run fails as for a missing screenshot.
+void Run::endRecording(Recording& r, int64_t endUs)
+{
+    std::string why;
+    const int taken = r.gif.frames();
+    if (!r.gif.close(endUs, why)) {
+        err_ << "torus-sim: line " << r.command.line << ": " << why << "\n";
+        shotFailed_ = true;
+        return;
+    }
+    if (taken == 0)
+        return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(r.gif.centiseconds()) / 100);
+    recorded_.push_back(r.gif.path() + " (" + std::to_string(taken) + " frames, " + seconds + " s)");
+    if (r.left > 0) {
+        err_ << "torus-sim: line " << r.command.line << ": " << r.command.text << " holds " << taken << " of "
+             << r.command.frames << " frames: the program ended before the rest\n";
+        shotFailed_ = true;
+    }
 }
 
 // The program's screen is what the display shows of it: on a device that holds the mode, the
 // device's panned-to page with its colour map; while the mode is emulated, the surface's shown
-// page with the run-time's palette, which is what presenting converts. The device's own
-// picture is then saved as well.
-void Run::shot(const Command& c)
+// page with the run-time's palette, which is what presenting converts.
+screenshot::Surface Run::programScreen() const
 {
-    fs::path path = fs::path(o_.outDir) / c.text;
-    if (!rt::dseg.emulated) {
-        writeShot(c, path, screenshot::displayed(*fb_));
-        return;
-    }
+    if (!rt::dseg.emulated)
+        return screenshot::displayed(*fb_);
     screenshot::Surface s = screenshot::screen();
     const rt::PanRecord& pan = rt::dseg.pan;
     if (pan.yres > 0 && pan.yoff >= pan.yres)
         s.pixels += s.stride * s.height;   // page 1
-    writeShot(c, path, s);
-    writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), screenshot::displayed(*fb_));
+    return s;
+}
+
+// While the mode is emulated, the device's own picture is saved as well.
+void Run::shot(const Command& c)
+{
+    fs::path path = fs::path(o_.outDir) / c.text;
+    writeShot(c, path, programScreen());
+    if (rt::dseg.emulated)
+        writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), screenshot::displayed(*fb_));
 }
 
 void Run::writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface)
@@ -355,14 +444,16 @@ void Run::keyWaitOutsideLoop()
         sim_.terminal().type(0x1B);
 }
 
-// Every screenshot asked for and not taken fails the run: those waiting for their frame and
-// those in the part of the script the program never reached.
+// Every screenshot or recording asked for and not begun fails the run: those waiting for
+// their frame and those in the part of the script the program never reached.
 void Run::reportUnwrittenShots()
 {
     std::vector<Command> missing = pendingShots_;
+    missing.insert(missing.end(), pendingRecords_.begin(), pendingRecords_.end());
     for (size_t i = next_; i < script_.size(); ++i)
-        if (script_[i].kind == Command::Kind::Shot)
+        if (script_[i].kind == Command::Kind::Shot || script_[i].kind == Command::Kind::Record)
             missing.push_back(script_[i]);
+    std::sort(missing.begin(), missing.end(), [](const Command& a, const Command& b) { return a.line < b.line; });
     for (const Command& c : missing)
         err_ << "torus-sim: line " << c.line << ": " << c.text << " not written: the program ended before it\n";
     shotFailed_ = shotFailed_ || !missing.empty();
@@ -376,7 +467,7 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
     sim_.addDevice("/dev/fb0", fb_);
     if (!o_.noMouse) {
         mouse_ = std::make_shared<FrameMouse>(sim_);
-        mouse_->onRead = [this] { takePendingShots(); };
+        mouse_->onRead = [this] { captureFrame(); };
         mouse_->onFrame = [this] { frameStarts(); };
         sim_.addDevice("/dev/input/mice", mouse_);
     }
@@ -402,12 +493,19 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
     rt::setOs(nullptr);
     fs::current_path(home, ec);
     progress_.finish();
+    // A recording's last frame lasts as long as a frame does; on the real clock, until now.
+    const int64_t endUs = o_.realtime ? sim_.clock() : frameStartUs_ + o_.frameUs;
+    for (Recording& r : recordings_)
+        endRecording(r, endUs);
+    recordings_.clear();
     reportUnwrittenShots();
     if (device)
         device->atExit = fb_->var();
 
     for (const std::string& s : shots_)
         out_ << "screenshot: " << s << "\n";
+    for (const std::string& r : recorded_)
+        out_ << "recording: " << r << "\n";
     if (next_ < script_.size() || framesLeft_ > 0)
         out_ << "the program ended after " << frames_ << " frames, before the script did"
              << (next_ < script_.size() ? " (line " + std::to_string(script_[next_].line) + ")" : std::string())
@@ -461,7 +559,7 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
         err << "torus-sim: cannot find the current folder (was it removed?): " << ec.message() << "\n";
         return 2;
     }
-    std::string text = DemoScript;
+    std::string text = demoScript();
     std::string source = "demonstration";
     if (!o.scriptPath.empty()) {
         source = o.scriptPath;
@@ -478,7 +576,7 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
     }
     for (const Command& c : parsed.commands) {
         std::string why;
-        if (c.kind == Command::Kind::Shot) {
+        if (c.kind == Command::Kind::Shot || c.kind == Command::Kind::Record) {
             if (!outputWritable(o.outDir, why)) {
                 err << "torus-sim: " << source << ": line " << c.line << ": " << why << "\n";
                 return 2;
@@ -520,7 +618,7 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
     absolute.outDir = (home / o.outDir).string();
     int status = Run(absolute, parsed.commands, out, err).execute(home, work.path(), device);
     if (o.scriptPath.empty() && status != 2)
-        out << "demonstration screenshots are in " << absolute.outDir << "\n";
+        out << "demonstration screenshots and demo.gif are in " << absolute.outDir << "\n";
     return status;
 }
 

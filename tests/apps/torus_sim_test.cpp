@@ -81,7 +81,7 @@ TEST(Script, ReportsTheFirstWrongLineAndNothingElse)
         EXPECT_EQ(r.error.rfind("line 3: ", 0), 0u) << r.error;
         EXPECT_NE(r.error.find(c.says), std::string::npos) << c.line << " -> " << r.error;
     }
-    EXPECT_TRUE(parseScript(DemoScript).ok()) << parseScript(DemoScript).error;
+    EXPECT_TRUE(parseScript(demoScript()).ok()) << parseScript(demoScript()).error;
 }
 
 class ScriptKeys : public rt::test::SimMachine {};
@@ -340,7 +340,7 @@ TEST(SimRun, TheDemonstrationWritesItsScreenshotsAndSaysWhere)
     std::string outDir = (dir.path / "demo").string();
     Ran r = runSim("--out '" + outDir + "'");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("demonstration screenshots are in " + outDir), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("demonstration screenshots and demo.gif are in " + outDir), std::string::npos) << r.output;
     size_t shots = 0;
     for (const auto& e : fs::directory_iterator(outDir))
         shots += e.path().extension() == ".png";
