@@ -391,8 +391,12 @@ void Run::endRecording(Recording& r, int64_t endUs)
         shotFailed_ = true;
         return;
     }
-    if (taken == 0)
+    if (taken == 0) {
+        // Not one frame: no picture to keep (the first frame was not 256 colours).
+        std::error_code ec;
+        fs::remove(r.gif.path(), ec);
         return;
+    }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(r.gif.centiseconds()) / 100);
     recorded_.push_back(r.gif.path() + " (" + std::to_string(taken) + " frames, " + seconds + " s)");
