@@ -2,7 +2,7 @@
 
 # Libraries our programs link. Native builds install them as they are; the cross builds
 # install the same list for each target through Debian multiarch (libpng-dev:armhf ...).
-TARGET_LIBRARIES=(libpng-dev zlib1g-dev libjpeg-dev libimagequant-dev)
+TARGET_LIBRARIES=(libpng-dev zlib1g-dev libjpeg-dev libimagequant-dev libgif-dev)
 BASE_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev pkg-config
                "${TARGET_LIBRARIES[@]}")
 # The Raspberry Pi targets: Debian architecture, cross compiler, emulator.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs, then runs the torus viewer: on the framebuffer console when there is
 # one with a mouse (/dev/fb0 writable, /dev/input/mice readable, standard input a terminal),
-# otherwise headless through torus-sim's demonstration, which writes screenshots.
+# otherwise headless through torus-sim's demonstration, which writes screenshots and the
+# recording demo.gif, and names them.
 #   bash scripts/run.sh            the viewer, or the demonstration
 #   bash scripts/run.sh --sim ...  always the demonstration; further words go to torus-sim
 set -euo pipefail

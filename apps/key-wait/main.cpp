@@ -1,4 +1,8 @@
 // key-wait: writes "ready" on the console, waits for one key and ends with its code.
+#include <cstdio>
+#include <cstring>
+
+#include "apps/version/version.h"
 #include "runtime/top/startup.h"
 #include "runtime/io/dispatch.h"
 
@@ -13,4 +17,12 @@ int32_t waitForKey()
 
 } // namespace
 
-int main(int argc, char** argv) { return rt::rtmain(argc, argv, waitForKey); }
+int main(int argc, char** argv)
+{
+    // Answered before the run-time takes the terminal.
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("key-wait %s\n", torus::kVersion);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    return rt::rtmain(argc, argv, waitForKey);
+}

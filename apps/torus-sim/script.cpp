@@ -49,10 +49,12 @@ bool parseButtons(const std::string& word, int& out)
     return true;
 }
 
-// A screenshot name is a plain file name ending in .png: it cannot leave the output folder.
-bool validShotName(const std::string& name)
+// A screenshot or recording name is a plain file name with its ending (".png", ".gif"): it
+// cannot leave the output folder.
+bool validOutputName(const std::string& name, const std::string& ending)
 {
-    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0 || name[0] == '.')
+    if (name.size() <= ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0 ||
+        name[0] == '.')
         return false;
     for (char c : name) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -61,6 +63,28 @@ bool validShotName(const std::string& name)
             return false;
     }
     return true;
+}
+
+// A recording starts in the frame a shot in its place would be taken in, and takes that frame
+// and the following ones: it cannot ask for more frames than the script runs from there,
+// with the runner's closing Esc frame as the last.
+ParseResult& checkRecordings(ParseResult& result)
+{
+    std::vector<int64_t> after(result.commands.size() + 1, 1);   // the Esc frame
+    for (size_t i = result.commands.size(); i-- > 0;) {
+        const Command& c = result.commands[i];
+        after[i] = after[i + 1] + (c.kind == Command::Kind::Frames ? c.frames : 0);
+    }
+    for (size_t i = 0; i < result.commands.size(); ++i) {
+        const Command& c = result.commands[i];
+        if (c.kind == Command::Kind::Record && c.frames > after[i]) {
+            result.error = "line " + std::to_string(c.line) + ": record asks for " + std::to_string(c.frames) +
+                           " frames, but the script runs only " + std::to_string(after[i]) + " from there";
+            result.commands.clear();
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -130,19 +154,29 @@ ParseResult parseScript(const std::string& text)
                 return fail("frames takes a count from 1 to " + std::to_string(MaxFrames));
             c.kind = Command::Kind::Frames;
         } else if (cmd == "shot") {
-            if (w.size() != 2 || !validShotName(w[1]))
+            if (w.size() != 2 || !validOutputName(w[1], ".png"))
                 return fail("shot takes a file name ending in .png (letters, digits, - _ .)");
             c.text = w[1];
             c.kind = Command::Kind::Shot;
+        } else if (cmd == "record") {
+            if (w.size() < 2 || !validOutputName(w[1], ".gif"))
+                return fail("record takes a file name ending in .gif (letters, digits, - _ .) and a count of frames");
+            if (w.size() != 3 || !parseInt(w[2], 1, MaxFrames, c.frames))
+                return fail("record takes a count of frames from 1 to " + std::to_string(MaxFrames) +
+                            " after its file name");
+            c.text = w[1];
+            c.kind = Command::Kind::Record;
         } else {
             return fail("unknown command '" + cmd + "'");
         }
         result.commands.push_back(c);
     }
-    return result;
+    return checkRecordings(result);
 }
 
-const char* const DemoScript = R"(# torus-sim demonstration
+namespace {
+
+const char* const DemoSteps = R"(# torus-sim demonstration
 # The start-up view.
 frames 3
 shot 01-start.png
@@ -218,6 +252,34 @@ shot 07-ambient.png
 key enter
 frames 130
 shot 08-reset.png
+
+# Two seconds recorded as demo.gif: the torus turns, then the light swings round. One mouse
+# packet a frame.
+record demo.gif 120
 )";
+
+// The recorded part's moves: so many frames, each with one packet.
+struct DemoMove {
+    int frames, dx, dy;
+    const char* buttons;
+};
+constexpr DemoMove DemoMoves[] = {{60, 6, 2, ""}, {60, -12, -4, "L"}};
+
+std::string makeDemoScript()
+{
+    std::string text = DemoSteps;
+    for (const DemoMove& m : DemoMoves)
+        for (int i = 0; i < m.frames; ++i)
+            text += "mouse " + std::to_string(m.dx) + " " + std::to_string(m.dy) + " " + m.buttons + "\nframes 1\n";
+    return text;
+}
+
+} // namespace
+
+const std::string& demoScript()
+{
+    static const std::string text = makeDemoScript();
+    return text;
+}
 
 } // namespace torussim

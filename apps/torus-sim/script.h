@@ -5,6 +5,8 @@
 //   frames N               run N frames of the interaction loop
 //   shot NAME.png          write the screen as it is now (and, while the run-time emulates
 //                          the mode, NAME-device.png: the whole device screen)
+//   record NAME.gif N      write the screen of this frame and the next N - 1, each as a shot
+//                          would take it, as one animated GIF
 #pragma once
 
 #include <array>
@@ -15,12 +17,12 @@
 namespace torussim {
 
 struct Command {
-    enum class Kind { Mouse, Key, Frames, Shot };
+    enum class Kind { Mouse, Key, Frames, Shot, Record };
     Kind kind;
     int line = 0;
     int dx = 0, dy = 0, buttons = 0;   // Mouse: buttons bit 0 left, 1 right, 2 middle
-    std::string text;                  // Key: the bytes the key sends; Shot: the file name
-    int64_t frames = 0;                // Frames
+    std::string text;                  // Key: the bytes the key sends; Shot, Record: the file name
+    int64_t frames = 0;                // Frames, Record
 };
 
 struct ParseResult {
@@ -41,7 +43,8 @@ std::string keyBytes(const std::string& name);
 std::array<uint8_t, 3> mousePacket(int dx, int dy, int buttons);
 
 // The built-in demonstration: rotate, turn the light, pan, zoom, change the mesh and the
-// ambient light, with a screenshot after each step.
-extern const char* const DemoScript;
+// ambient light, with a screenshot after each step; then three seconds of motion recorded as
+// demo.gif.
+const std::string& demoScript();
 
 } // namespace torussim

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -15,6 +17,10 @@
 #include "apps/make-texture/bmp_file.h"
 #include "apps/make-texture/default_texture.h"
 #include "apps/screenshot/screenshot.h"
+#include "apps/torus-sim/gif_recording.h"
+#include "apps/torus-sim/input_files.h"
+#include "apps/torus-sim/progress.h"
+#include "apps/torus-sim/work_folder.h"
 #include "apps/torus-sim/frame_mouse.h"
 #include "runtime/base/dseg.h"
 #include "runtime/top/startup.h"
@@ -31,7 +37,7 @@ namespace fs = std::filesystem;
 const char* const Usage =
     "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
     "                 [--frame-us N] [--realtime] [--no-mouse]\n"
-    "                 [--fb legacy|drm16|drm32] [--check-heap]\n"
+    "                 [--fb legacy|drm16|drm32] [--check-heap] [--version]\n"
     "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
     "  screenshots. Without --script it plays a built-in demonstration.\n"
     "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
@@ -40,6 +46,7 @@ const char* const Usage =
     "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
     "  reported as taken, the screen unchanged), and the run-time emulates the\n"
     "  program's mode on them.\n"
+    "  On a terminal, a long run shows its progress on standard error.\n"
     "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
     "  same at the start of every frame.\n"
     "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
@@ -123,6 +130,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
             o.checkHeap = true;
         } else if (a == "--no-texture") {
             o.noTexture = true;
+        } else if (a == "--version") {
+            o.version = true;
+            return true;
         } else if (a == "--help" || a == "-h") {
             help = true;
             return true;
@@ -166,24 +176,39 @@ std::string readableConsole(const std::string& raw)
 
 namespace {
 
+int64_t totalFrames(const std::vector<Command>& script);
+
+// A recording being made: it takes `left` more frames, one at each moment a shot would be
+// taken.
+struct Recording {
+    Command command;
+    GifRecording gif;
+    int64_t left = 0;
+};
+
 // Everything one run needs; the hooks of the simulated devices call into it.
 class Run {
 public:
     Run(const Options& o, std::vector<Command> script, std::ostream& out, std::ostream& err)
         : o_(o), script_(std::move(script)), out_(out), err_(err),
-          fb_(std::make_shared<rt::SimFramebuffer>(deviceRow(o.device).config))
+          fb_(std::make_shared<rt::SimFramebuffer>(deviceRow(o.device).config)), progress_(err, totalFrames(script_)),
+          started_(std::chrono::steady_clock::now())
     {
     }
 
-    int execute(const fs::path& workDir, DeviceRecord* device);
+    int execute(const fs::path& home, const fs::path& workDir, DeviceRecord* device);
 
 private:
     void frameStarts();
     void feedKeyboard();
-    void takePendingShots();
+    void captureFrame();
+    void startRecordings();
+    void endRecording(struct Recording& r, int64_t endUs);
+    screenshot::Surface programScreen() const;
     void shot(const Command& c);
     void writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface);
     void keyWaitOutsideLoop();
+    void reportUnwrittenShots();
 
     const Options& o_;
     std::vector<Command> script_;
@@ -202,12 +227,27 @@ private:
     int keyWaits_ = 0;
     bool shotFailed_ = false;
     std::vector<Command> pendingShots_;   // taken at the next mouse read
+    std::vector<Command> pendingRecords_; // started at the next mouse read
+    std::list<Recording> recordings_;     // started, not ended
+    bool captureDue_ = false;             // a frame has started and its shots are not taken
+    int64_t frameStartUs_ = 0;            // the virtual time the current frame started at
     std::vector<std::string> shots_;
+    std::vector<std::string> recorded_;   // report lines of the recordings written
     std::string console_;             // the program's console output so far, readable
     uint8_t* heapAtFirstFrame_ = nullptr;
     int64_t heapMovedAtFrame_ = 0;    // the first frame whose heap top differed, 0 if none
     std::chrono::steady_clock::time_point firstFrame_;
+    Progress progress_;
+    std::chrono::steady_clock::time_point started_;
 };
+
+int64_t totalFrames(const std::vector<Command>& script)
+{
+    int64_t total = 0;
+    for (const Command& c : script)
+        total += c.kind == Command::Kind::Frames ? c.frames : 0;
+    return total;
+}
 
 int64_t realMicroseconds()
 {
@@ -218,6 +258,8 @@ int64_t realMicroseconds()
 void Run::frameStarts()
 {
     ++frames_;
+    if (o_.progress)
+        progress_.frame(frames_, std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
     // Every frame starts at the same point of the loop, where everything a frame reserved
     // on the program heap has been given back.
     if (o_.checkHeap) {
@@ -246,6 +288,8 @@ void Run::frameStarts()
         nextFrameUs_ += o_.frameUs;
         sim_.setClock(std::max(sim_.clock(), nextFrameUs_));
     }
+    frameStartUs_ = sim_.clock();
+    captureDue_ = true;
 
     if (framesLeft_ > 0) {
         --framesLeft_;
@@ -259,6 +303,8 @@ void Run::frameStarts()
                 keys_.push_back(c.text);
             } else if (c.kind == Command::Kind::Shot) {
                 pendingShots_.push_back(c);
+            } else if (c.kind == Command::Kind::Record) {
+                pendingRecords_.push_back(c);
             } else {
                 framesLeft_ = c.frames - 1;   // this frame is the first of them
                 break;
@@ -287,31 +333,101 @@ void Run::feedKeyboard()
 // Screenshots asked for at a frame's start are taken at its next mouse read. The program
 // draws nothing between the two, and the virtual clock moved on by a frame at the first: so
 // by the second read an emulated screen has been presented even where the first came less
-// than a refresh interval after the last present.
-void Run::takePendingShots()
+// than a refresh interval after the last present. Recordings take their frames at the same
+// moment, so a recording's frame is the shot of that frame.
+void Run::captureFrame()
 {
+    if (!captureDue_)
+        return;
+    captureDue_ = false;
+    for (Recording& r : recordings_)
+        if (r.left == 0)
+            endRecording(r, frameStartUs_);
+    std::erase_if(recordings_, [](const Recording& r) { return r.left == 0; });
     for (const Command& c : pendingShots_)
         shot(c);
     pendingShots_.clear();
+    startRecordings();
+    if (recordings_.empty())
+        return;
+    const screenshot::Surface s = programScreen();
+    for (Recording& r : recordings_) {
+        std::string why;
+        if (r.gif.add(s, frameStartUs_, why)) {
+            --r.left;
+            continue;
+        }
+        err_ << "torus-sim: line " << r.command.line << ": " << why << "\n";
+        shotFailed_ = true;
+        endRecording(r, frameStartUs_);
+        r.left = 0;
+    }
+}
+
+void Run::startRecordings()
+{
+    for (const Command& c : pendingRecords_) {
+        Recording& r = recordings_.emplace_back();
+        r.command = c;
+        r.left = c.frames;
+        std::string why;
+        if (!r.gif.open((fs::path(o_.outDir) / c.text).string(), why)) {
+            recordings_.pop_back();
+            err_ << "torus-sim: line " << c.line << ": " << why << "\n";
+            shotFailed_ = true;
+        }
+    }
+    pendingRecords_.clear();
+}
+
+// Completes the file with the frames it has; one that ends short of its count is still a
+// whole GIF, and the run fails as for a missing screenshot.
+void Run::endRecording(Recording& r, int64_t endUs)
+{
+    std::string why;
+    const int taken = r.gif.frames();
+    if (!r.gif.close(endUs, why)) {
+        err_ << "torus-sim: line " << r.command.line << ": " << why << "\n";
+        shotFailed_ = true;
+        return;
+    }
+    if (taken == 0) {
+        // Not one frame: no picture to keep (the first frame was not 256 colours).
+        std::error_code ec;
+        fs::remove(r.gif.path(), ec);
+        return;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(r.gif.centiseconds()) / 100);
+    recorded_.push_back(r.gif.path() + " (" + std::to_string(taken) + " frames, " + seconds + " s)");
+    if (r.left > 0) {
+        err_ << "torus-sim: line " << r.command.line << ": " << r.command.text << " holds " << taken << " of "
+             << r.command.frames << " frames: the program ended before the rest\n";
+        shotFailed_ = true;
+    }
 }
 
 // The program's screen is what the display shows of it: on a device that holds the mode, the
 // device's panned-to page with its colour map; while the mode is emulated, the surface's shown
-// page with the run-time's palette, which is what presenting converts. The device's own
-// picture is then saved as well.
-void Run::shot(const Command& c)
+// page with the run-time's palette, which is what presenting converts.
+screenshot::Surface Run::programScreen() const
 {
-    fs::path path = fs::path(o_.outDir) / c.text;
-    if (!rt::dseg.emulated) {
-        writeShot(c, path, screenshot::displayed(*fb_));
-        return;
-    }
+    if (!rt::dseg.emulated)
+        return screenshot::displayed(*fb_);
     screenshot::Surface s = screenshot::screen();
     const rt::PanRecord& pan = rt::dseg.pan;
     if (pan.yres > 0 && pan.yoff >= pan.yres)
         s.pixels += s.stride * s.height;   // page 1
-    writeShot(c, path, s);
-    writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), screenshot::displayed(*fb_));
+    return s;
+}
+
+// While the mode is emulated, the device's own picture is saved as well.
+void Run::shot(const Command& c)
+{
+    fs::path path = fs::path(o_.outDir) / c.text;
+    writeShot(c, path, programScreen());
+    if (rt::dseg.emulated)
+        writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), screenshot::displayed(*fb_));
 }
 
 void Run::writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface)
@@ -332,7 +448,22 @@ void Run::keyWaitOutsideLoop()
         sim_.terminal().type(0x1B);
 }
 
-int Run::execute(const fs::path& workDir, DeviceRecord* device)
+// Every screenshot or recording asked for and not begun fails the run: those waiting for
+// their frame and those in the part of the script the program never reached.
+void Run::reportUnwrittenShots()
+{
+    std::vector<Command> missing = pendingShots_;
+    missing.insert(missing.end(), pendingRecords_.begin(), pendingRecords_.end());
+    for (size_t i = next_; i < script_.size(); ++i)
+        if (script_[i].kind == Command::Kind::Shot || script_[i].kind == Command::Kind::Record)
+            missing.push_back(script_[i]);
+    std::sort(missing.begin(), missing.end(), [](const Command& a, const Command& b) { return a.line < b.line; });
+    for (const Command& c : missing)
+        err_ << "torus-sim: line " << c.line << ": " << c.text << " not written: the program ended before it\n";
+    shotFailed_ = shotFailed_ || !missing.empty();
+}
+
+int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* device)
 {
     if (device)
         device->atStart = fb_->var();
@@ -340,15 +471,19 @@ int Run::execute(const fs::path& workDir, DeviceRecord* device)
     sim_.addDevice("/dev/fb0", fb_);
     if (!o_.noMouse) {
         mouse_ = std::make_shared<FrameMouse>(sim_);
-        mouse_->onRead = [this] { takePendingShots(); };
+        mouse_->onRead = [this] { captureFrame(); };
         mouse_->onFrame = [this] { frameStarts(); };
         sim_.addDevice("/dev/input/mice", mouse_);
     }
     sim_.addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
     sim_.terminal().onStarved = [this] { keyWaitOutsideLoop(); };
 
-    fs::path home = fs::current_path();
-    fs::current_path(workDir);
+    std::error_code ec;
+    fs::current_path(workDir, ec);
+    if (ec) {
+        err_ << "torus-sim: cannot enter the working folder " << workDir.string() << ": " << ec.message() << "\n";
+        return 2;
+    }
     // The simulated machine hands SIGCHLD to this process (its children are real). The
     // run-time's collector must not outlive the run: it would reap the caller's children.
     struct sigaction childAction{};
@@ -360,16 +495,21 @@ int Run::execute(const fs::path& workDir, DeviceRecord* device)
     int status = rt::rtmain(1, argv, viewer::progrm);
     (void)sigaction(SIGCHLD, &childAction, nullptr);
     rt::setOs(nullptr);
-    fs::current_path(home);
-    for (const Command& c : pendingShots_) {
-        err_ << "torus-sim: line " << c.line << ": the program ended before the screenshot\n";
-        shotFailed_ = true;
-    }
+    fs::current_path(home, ec);
+    progress_.finish();
+    // A recording's last frame lasts as long as a frame does; on the real clock, until now.
+    const int64_t endUs = o_.realtime ? sim_.clock() : frameStartUs_ + o_.frameUs;
+    for (Recording& r : recordings_)
+        endRecording(r, endUs);
+    recordings_.clear();
+    reportUnwrittenShots();
     if (device)
         device->atExit = fb_->var();
 
     for (const std::string& s : shots_)
         out_ << "screenshot: " << s << "\n";
+    for (const std::string& r : recorded_)
+        out_ << "recording: " << r << "\n";
     if (next_ < script_.size() || framesLeft_ > 0)
         out_ << "the program ended after " << frames_ << " frames, before the script did"
              << (next_ < script_.size() ? " (line " + std::to_string(script_[next_].line) + ")" : std::string())
@@ -395,17 +535,6 @@ int Run::execute(const fs::path& workDir, DeviceRecord* device)
     return shotFailed_ || heapMovedAtFrame_ != 0 ? 2 : status;
 }
 
-bool readFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 // The output folder must take files before anything runs.
 bool outputWritable(const std::string& dir, std::string& why)
 {
@@ -426,12 +555,21 @@ bool outputWritable(const std::string& dir, std::string& why)
 
 int runSimulation(const Options& o, std::ostream& out, std::ostream& err, DeviceRecord* device)
 {
-    std::string text = DemoScript;
+    // Relative names are the caller's, and the program runs elsewhere: the current folder
+    // must be known.
+    std::error_code ec;
+    const fs::path home = fs::current_path(ec);
+    if (ec) {
+        err << "torus-sim: cannot find the current folder (was it removed?): " << ec.message() << "\n";
+        return 2;
+    }
+    std::string text = demoScript();
     std::string source = "demonstration";
     if (!o.scriptPath.empty()) {
         source = o.scriptPath;
-        if (!readFile(o.scriptPath, text)) {
-            err << "torus-sim: cannot read " << o.scriptPath << "\n";
+        std::string why;
+        if (!readScript(o.scriptPath, text, why)) {
+            err << "torus-sim: " << why << "\n";
             return 2;
         }
     }
@@ -442,7 +580,7 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
     }
     for (const Command& c : parsed.commands) {
         std::string why;
-        if (c.kind == Command::Kind::Shot) {
+        if (c.kind == Command::Kind::Shot || c.kind == Command::Kind::Record) {
             if (!outputWritable(o.outDir, why)) {
                 err << "torus-sim: " << source << ": line " << c.line << ": " << why << "\n";
                 return 2;
@@ -452,37 +590,39 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
     }
 
     std::string texture;
-    if (!o.texturePath.empty() && !readFile(o.texturePath, texture)) {
-        err << "torus-sim: cannot read the texture " << o.texturePath << "\n";
+    std::string why;
+    if (!o.texturePath.empty() && !readTexture(o.texturePath, texture, why)) {
+        err << "torus-sim: " << why << "\n";
         return 2;
     }
 
     // The program runs in a folder of its own, which holds its texture.bmp.
-    std::string pattern = (fs::temp_directory_path() / "torus-sim-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        err << "torus-sim: cannot make a working folder\n";
+    WorkFolder work;
+    if (!work.make(why)) {
+        err << "torus-sim: " << why << "\n";
         return 2;
     }
-    fs::path workDir = pattern;
     std::string error;
     bool ready = true;
     if (!o.texturePath.empty()) {
-        std::ofstream(workDir / "texture.bmp", std::ios::binary) << texture;
+        std::ofstream f(work.texture(), std::ios::binary);
+        f << texture;
+        f.close();
+        ready = !f.fail();
+        if (!ready)
+            error = "cannot write the texture into the working folder " + work.path().string();
     } else if (!o.noTexture) {
-        ready = texture::writeBmp((workDir / "texture.bmp").string(), texture::makeDefaultTexture(), error);
+        ready = texture::writeBmp(work.texture().string(), texture::makeDefaultTexture(), error);
     }
-    int status = 2;
-    if (ready) {
-        Options absolute = o;
-        absolute.outDir = fs::absolute(o.outDir).string();
-        status = Run(absolute, parsed.commands, out, err).execute(workDir, device);
-    } else {
+    if (!ready) {
         err << "torus-sim: " << error << "\n";
+        return 2;
     }
-    std::error_code ec;
-    fs::remove_all(workDir, ec);
+    Options absolute = o;
+    absolute.outDir = (home / o.outDir).string();
+    int status = Run(absolute, parsed.commands, out, err).execute(home, work.path(), device);
     if (o.scriptPath.empty() && status != 2)
-        out << "demonstration screenshots are in " << fs::absolute(o.outDir).string() << "\n";
+        out << "demonstration screenshots and demo.gif are in " << absolute.outDir << "\n";
     return status;
 }
 

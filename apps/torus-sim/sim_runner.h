@@ -27,6 +27,8 @@ struct Options {
     bool noMouse = false;            // no "/dev/input/mice"
     bool checkHeap = false;          // the program heap's top must be the same at every frame
     Device device = Device::Legacy;  // --fb
+    bool progress = false;           // a progress line on the error stream (for a terminal)
+    bool version = false;            // --version: say which version, run nothing
 };
 
 // The simulated framebuffer's variable information before the program started and after it
@@ -36,7 +38,8 @@ struct DeviceRecord {
     fb_var_screeninfo atExit{};
 };
 
-// Parses the command line; false with a message in `error` (or `help` set for --help).
+// Parses the command line; false with a one-line message in `error` (or `help` set for
+// --help).
 bool parseOptions(int argc, char** argv, Options& options, std::string& error, bool& help);
 extern const char* const Usage;
 

@@ -14,6 +14,7 @@
 #include "apps/screenshot/screenshot.h"
 #include "apps/torus-sim/script.h"
 #include "apps/torus-sim/sim_runner.h"
+#include "tests/apps/sim_program.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/mouse/mouse.h"
 #include "runtime/base/builtin_fonts.h"
@@ -80,7 +81,7 @@ TEST(Script, ReportsTheFirstWrongLineAndNothingElse)
         EXPECT_EQ(r.error.rfind("line 3: ", 0), 0u) << r.error;
         EXPECT_NE(r.error.find(c.says), std::string::npos) << c.line << " -> " << r.error;
     }
-    EXPECT_TRUE(parseScript(DemoScript).ok()) << parseScript(DemoScript).error;
+    EXPECT_TRUE(parseScript(demoScript()).ok()) << parseScript(demoScript()).error;
 }
 
 class ScriptKeys : public rt::test::SimMachine {};
@@ -123,44 +124,9 @@ TEST(Console, ReadableOutputDropsEscapesAndCarriageReturns)
               "A mouse\nok^A\n");
 }
 
-// Runs the torus-sim program; its output and exit status.
-struct Ran {
-    int status = -1;
-    std::string output;
-};
-
-Ran runSim(const std::string& args)
-{
-    Ran r;
-    // Under emulation the kernel cannot start a foreign binary itself: the emulator does.
-    std::string cmd = std::string(TORUS_TARGET_EMULATOR " '") + TORUS_SIM_PROGRAM + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "torus-sim-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name, const std::string& text) const
-    {
-        std::string p = (fs::path(path) / name).string();
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-    fs::path path;
-};
+using test::Ran;
+using test::runSim;
+using test::TempDir;
 
 // The 640 x 480 screen of a screenshot, as palette indices.
 struct Screen {
@@ -374,7 +340,7 @@ TEST(SimRun, TheDemonstrationWritesItsScreenshotsAndSaysWhere)
     std::string outDir = (dir.path / "demo").string();
     Ran r = runSim("--out '" + outDir + "'");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("demonstration screenshots are in " + outDir), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("demonstration screenshots and demo.gif are in " + outDir), std::string::npos) << r.output;
     size_t shots = 0;
     for (const auto& e : fs::directory_iterator(outDir))
         shots += e.path().extension() == ".png";
@@ -408,6 +374,36 @@ TEST(SimRun, FailurePathsShowTheirMessagesAndStatus)
         if (c.status != 3) {
             EXPECT_EQ(r.output.find("RUN-TIME ERROR"), std::string::npos) << r.output;
         }
+    }
+}
+
+TEST(SimRun, EveryScreenshotNotTakenIsNamedAndFailsTheRun)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string script;
+        std::string options;
+        int programStatus;
+        std::vector<std::string> taken;
+        std::string missing;   // standard error: the screenshots not taken, in script order
+    } cases[] = {
+        {"after Esc", "frames 2\nshot a.png\nkey esc\nframes 5\nshot b.png\nframes 1\nshot c.png\n", "", 0, {"a.png"},
+         "torus-sim: line 5: b.png not written: the program ended before it\n"
+         "torus-sim: line 7: c.png not written: the program ended before it\n"},
+        {"no frame ever runs", "shot a.png\nframes 2\nshot b.png\n", "--no-mouse", 1, {},
+         "torus-sim: line 1: a.png not written: the program ended before it\n"
+         "torus-sim: line 3: b.png not written: the program ended before it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir.path / c.name;
+        Ran r = runSim("--script '" + dir.file("s.txt", c.script) + "' --out '" + out.string() + "' " + c.options, true);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(r.errors, c.missing);
+        EXPECT_NE(r.output.find("exit status: " + std::to_string(c.programStatus)), std::string::npos) << r.output;
+        for (const std::string& name : c.taken)
+            EXPECT_TRUE(fs::exists(out / name)) << name;
     }
 }
 

@@ -1,0 +1,30 @@
+// The folder the program runs in: made under the folder for temporary files, removed when
+// the run ends, and removed as well when SIGINT, SIGTERM or SIGHUP ends torus-sim, which then
+// dies by that signal.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace torussim {
+
+class WorkFolder {
+public:
+    WorkFolder() = default;
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    ~WorkFolder();
+
+    // Makes the folder; false with the reason in `why` (for example a TMPDIR that names no
+    // folder).
+    bool make(std::string& why);
+
+    const std::filesystem::path& path() const { return path_; }
+    // The texture file the program reads, in the folder.
+    std::filesystem::path texture() const { return path_ / "texture.bmp"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace torussim
