@@ -7,13 +7,15 @@
 #include "runtime/base/core_state.h"
 #include "runtime/base/io_state.h"
 #include "runtime/base/mouse_state.h"
+#include "runtime/base/signal_state.h"
 #include "runtime/base/text_state.h"
 #include "runtime/base/video_state.h"
 
 namespace rt {
 
 // The screen record comes first among the video fields (VideoState starts with it).
-struct Dseg : CoreState, DeviceState, KeyboardState, FileState, VideoState, TextState, MouseFields {};
+struct Dseg : CoreState, DeviceState, KeyboardState, FileState, VideoState, TextState, MouseFields,
+              SignalState {};
 
 extern Dseg dseg;
 

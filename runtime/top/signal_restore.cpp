@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "runtime/base/dseg.h"
-#include "runtime/os/kernel_fb.h"
 #include "runtime/os/os.h"
 
 namespace rt {
@@ -30,22 +29,10 @@ constexpr int EndingSignals[] = {
 // The signals whose default action stops the process; SIGSTOP cannot be caught.
 constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// All of it is written before the handlers are installed and only read by them.
-struct StartupConsole {
-    lx::KernelTermios termios;
-    bool haveTermios;
-    fb_var_screeninfo vinfo;
-    int fbfd;   // -1 when there is no framebuffer to give back
-};
-StartupConsole startup{{}, false, {}, -1};
-volatile sig_atomic_t restored = 0;
-
-// Whose the terminal is. While the process is stopped it is the start-up one, and the
-// program's own attributes wait here until it continues.
-enum Holder : sig_atomic_t { Program, GivenBack, TakingBack };
-volatile sig_atomic_t holder = Program;
-lx::KernelTermios programTermios{};
-volatile sig_atomic_t haveProgramTermios = 0;
+using Holder = SignalState::Holder;
+constexpr Holder Program = SignalState::Program;
+constexpr Holder GivenBack = SignalState::GivenBack;
+constexpr Holder TakingBack = SignalState::TakingBack;
 
 constexpr char ShowCursor[] = "\x1b[?25h";
 constexpr char HideCursor[] = "\x1b[?25l";
@@ -89,13 +76,13 @@ void giveBackTerminal()
 {
     // A stop while taking the terminal back comes from the kernel: the process is in the
     // background, and the terminal is not its to change.
-    if (holder != Program || restored)
+    if (dseg.termholder != Program || dseg.sigrestored)
         return;
-    haveProgramTermios = startup.haveTermios && os().ioctl(0, lx::TcGets, &programTermios) == 0;
+    dseg.haveprogtermios = dseg.sigstartup.haveTermios && os().ioctl(0, lx::TcGets, &dseg.progtermios) == 0;
     (void)os().write(1, ShowCursor, sizeof ShowCursor - 1);
-    if (startup.haveTermios)
-        (void)os().ioctl(0, lx::TcSetsF, &startup.termios);
-    holder = GivenBack;
+    if (dseg.sigstartup.haveTermios)
+        (void)os().ioctl(0, lx::TcSetsF, &dseg.sigstartup.termios);
+    dseg.termholder = GivenBack;
 }
 
 // Continued in the background, the process is stopped again by SIGTTOU as it sets its
@@ -103,29 +90,29 @@ void giveBackTerminal()
 // continues, and succeeds once the process is in front.
 void takeTerminalAgain()
 {
-    if (holder != GivenBack || restored)
+    if (dseg.termholder != GivenBack || dseg.sigrestored)
         return;
-    holder = TakingBack;
-    if (haveProgramTermios)
-        (void)os().ioctl(0, lx::TcSetsF, &programTermios);
+    dseg.termholder = TakingBack;
+    if (dseg.haveprogtermios)
+        (void)os().ioctl(0, lx::TcSetsF, &dseg.progtermios);
     if (dseg.changed.cursor)
         (void)os().write(1, HideCursor, sizeof HideCursor - 1);
-    holder = Program;
+    dseg.termholder = Program;
 }
 
 } // namespace
 
 void armSignalRestore(const lx::KernelTermios* savedTermios)
 {
-    restored = 0;
-    holder = Program;
-    startup.haveTermios = savedTermios != nullptr;
+    dseg.sigrestored = 0;
+    dseg.termholder = Program;
+    dseg.sigstartup.haveTermios = savedTermios != nullptr;
     if (savedTermios)
-        startup.termios = *savedTermios;
-    startup.fbfd = os().open("/dev/fb0", O_RDWR);
-    if (startup.fbfd >= 0 && os().ioctl(startup.fbfd, lx::FbioGetVScreenInfo, &startup.vinfo) != 0) {
-        (void)os().close(startup.fbfd);
-        startup.fbfd = -1;
+        dseg.sigstartup.termios = *savedTermios;
+    dseg.sigstartup.fbfd = os().open("/dev/fb0", O_RDWR);
+    if (dseg.sigstartup.fbfd >= 0 && os().ioctl(dseg.sigstartup.fbfd, lx::FbioGetVScreenInfo, &dseg.sigstartup.vinfo) != 0) {
+        (void)os().close(dseg.sigstartup.fbfd);
+        dseg.sigstartup.fbfd = -1;
     }
     for (int sig : EndingSignals)
         install(sig, restoreAndReraise);
@@ -137,24 +124,24 @@ void armSignalRestore(const lx::KernelTermios* savedTermios)
 
 void restoreConsole()
 {
-    if (restored)
+    if (dseg.sigrestored)
         return;
-    restored = 1;
-    if (startup.fbfd >= 0) {
-        fb_var_screeninfo v = startup.vinfo;
+    dseg.sigrestored = 1;
+    if (dseg.sigstartup.fbfd >= 0) {
+        fb_var_screeninfo v = dseg.sigstartup.vinfo;
         v.xoffset = 0;
         v.yoffset = 0;
         // Failures are ignored: there is nothing better to do on the way out.
-        (void)os().ioctl(startup.fbfd, lx::FbioPutVScreenInfo, &v);
-        (void)os().ioctl(startup.fbfd, lx::FbioPanDisplay, &v);
+        (void)os().ioctl(dseg.sigstartup.fbfd, lx::FbioPutVScreenInfo, &v);
+        (void)os().ioctl(dseg.sigstartup.fbfd, lx::FbioPanDisplay, &v);
     }
     // Ended while stopped, the process gave the terminal back already, and it may belong to
     // the shell by now.
-    if (holder == GivenBack)
+    if (dseg.termholder == GivenBack)
         return;
     (void)os().write(1, ShowCursor, sizeof ShowCursor - 1);
-    if (startup.haveTermios)
-        (void)os().ioctl(0, lx::TcSetsF, &startup.termios);
+    if (dseg.sigstartup.haveTermios)
+        (void)os().ioctl(0, lx::TcSetsF, &dseg.sigstartup.termios);
 }
 
 void restoreAndReraise(int signum)
