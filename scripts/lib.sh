@@ -3,8 +3,9 @@
 # Libraries our programs link. Native builds install them as they are; the cross builds
 # install the same list for each target through Debian multiarch (libpng-dev:armhf ...).
 TARGET_LIBRARIES=(libpng-dev zlib1g-dev libjpeg-dev libimagequant-dev libgif-dev)
+# libdrm-dev only for its copy of the kernel's DRM headers (the cross compilers bring their own).
 BASE_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev pkg-config
-               "${TARGET_LIBRARIES[@]}")
+               libdrm-dev "${TARGET_LIBRARIES[@]}")
 # The Raspberry Pi targets: Debian architecture, cross compiler, emulator.
 CROSS_TARGETS=(armhf arm64)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)
