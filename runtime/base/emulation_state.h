@@ -35,7 +35,7 @@ struct DisplayLayout {
 };
 
 // The targets an emulated mode can be shown on.
-enum class PresentKind : int32_t { None, Fbdev };
+enum class PresentKind : int32_t { None, Fbdev, Kms };
 
 // The fbdev target: the framebuffer device's visible page, mapped.
 struct FbdevShow {

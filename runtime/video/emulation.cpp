@@ -25,6 +25,8 @@ PresentTarget* target()
     switch (emu.target) {
     case PresentKind::Fbdev:
         return fbdevTarget();
+    case PresentKind::Kms:
+        return kmsTarget();
     case PresentKind::None:
         break;
     }
@@ -236,9 +238,14 @@ bool startemulation(int32_t width, int32_t height, int32_t code)
     emu.code = code;
     emu.bytes = bytes;
 
-    emu.target = PresentKind::Fbdev;
-    if (!target()->open(width, height, code, emu.display))
-        emu.display = DisplayLayout{};
+    // A DRM device shows the mode at its own size where it can; otherwise the framebuffer
+    // device's screen does.
+    emu.target = PresentKind::Kms;
+    if (!target()->open(width, height, code, emu.display)) {
+        emu.target = PresentKind::Fbdev;
+        if (!target()->open(width, height, code, emu.display))
+            emu.display = DisplayLayout{};
+    }
     setLayout(emu.display);
     place();
     emu.row.assign(size_t(emu.sx1 - emu.sx0) * emu.scale * ((emu.display.bits + 7) / 8), 0);

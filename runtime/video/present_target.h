@@ -29,5 +29,6 @@ protected:
 
 // The targets, one file each.
 PresentTarget* fbdevTarget();
+PresentTarget* kmsTarget();
 
 } // namespace rt
