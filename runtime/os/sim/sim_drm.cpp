@@ -408,7 +408,7 @@ void* SimDrm::mmap(size_t length, off_t offset)
 {
     const uint64_t off = static_cast<uint64_t>(offset);
     auto it = off % MapBase == 0 ? dumbs_.find(static_cast<uint32_t>(off / MapBase)) : dumbs_.end();
-    if (it == dumbs_.end() || length == 0 || length > it->second.memory->size()) {
+    if (refuseMmap || it == dumbs_.end() || length == 0 || length > it->second.memory->size()) {
         errno = EINVAL;
         return MAP_FAILED;
     }

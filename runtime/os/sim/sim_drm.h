@@ -64,6 +64,11 @@ public:
     };
     Picture picture() const;   // null pixels unless one of our framebuffers is shown
     bool master() const { return master_; }
+    bool flipPending() const { return pending_ != nullptr; }
+    size_t framebuffers() const { return fbs_.size(); }
+    size_t dumbBuffers() const { return dumbs_.size(); }
+    int openCount() const { return openCount_; }
+    bool refuseMmap = false;   // mmap of a dumb buffer fails with EINVAL
     uint64_t vblankCount() const;
     int64_t vblankPeriodUs() const;
 
