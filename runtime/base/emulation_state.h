@@ -53,6 +53,7 @@ struct Emulation {
 
     PresentKind target = PresentKind::None;
     int64_t written[2] = {};        // per display buffer: the present that last wrote into it
+    int64_t latest = 0;             // the last present that found a row changed
     uint32_t cut[3] = {}, shift[3] = {}, keep[3] = {};   // per component: 8-bit value >> cut << shift, masked
 
     // Placement: source columns/rows [sx0, sx1) x [sy0, sy1) go to (left, top), scaled.

@@ -173,17 +173,31 @@ void place()
 void present()
 {
     PresentTarget* t = target();
-    if (!active() || !t)
-        return;
-    const int32_t b = t->backBuffer();
-    uint8_t* base = b >= 0 && b < emu.display.buffers ? emu.display.pixels[b] : nullptr;
-    if (!base)
+    if (!active() || !t || !emu.display.pixels[0])
         return;
     const int64_t now = ++emu.stats.presents;
-    if (emu.full)
-        buildLut(emu.display.pseudocolour);
     const size_t line = size_t(emu.width) * emu.bytes;
     const uint8_t* page = emu.surface.data() + size_t(emu.page) * line * emu.height;
+    for (int32_t y = emu.sy0; y < emu.sy1; ++y) {
+        const uint8_t* src = page + size_t(y) * line;
+        uint8_t* seen = emu.shown.data() + size_t(y) * line;
+        if (emu.full || std::memcmp(src, seen, line) != 0) {
+            std::memcpy(seen, src, line);
+            emu.changedAt[size_t(y)] = now;
+            emu.latest = now;
+        }
+    }
+    emu.presentedOnce = true;
+    emu.lastUs = nowUs();
+    // The display already shows the latest picture: nothing to write, nothing to show.
+    if (emu.written[t->shownBuffer()] >= emu.latest) {
+        emu.full = false;
+        return;
+    }
+    if (emu.full)
+        buildLut(emu.display.pseudocolour);
+    const int32_t b = t->backBuffer();
+    uint8_t* base = emu.display.pixels[b];
     const int32_t dbytes = static_cast<int32_t>((emu.display.bits + 7) / 8);
     const int32_t n = emu.sx1 - emu.sx0;
     const size_t out = size_t(n) * emu.scale * dbytes;
@@ -191,28 +205,19 @@ void present()
     // A row goes into this buffer when it changed after the buffer was last written: with
     // two buffers shown in turn, the rows of the present before are written a second time.
     const int64_t since = emu.written[b];
-    bool wrote = false;
     for (int32_t y = emu.sy0; y < emu.sy1; ++y) {
-        const uint8_t* src = page + size_t(y) * line;
-        uint8_t* seen = emu.shown.data() + size_t(y) * line;
-        if (emu.full || std::memcmp(src, seen, line) != 0) {
-            std::memcpy(seen, src, line);
-            emu.changedAt[size_t(y)] = now;
-        }
         if (emu.changedAt[size_t(y)] <= since)
             continue;
+        const uint8_t* src = page + size_t(y) * line;
         convert(src + size_t(emu.sx0) * emu.bytes, emu.row.data(), n, emu.scale);
         uint8_t* dst = base + size_t(emu.top + (y - emu.sy0) * emu.scale) * emu.display.line + size_t(emu.left) * dbytes;
         for (int32_t i = 0; i < emu.scale; ++i, dst += emu.display.line)
             std::memcpy(dst, emu.row.data(), out);
         ++emu.stats.rowsConverted;
-        wrote = true;
     }
     emu.written[b] = now;
     emu.full = false;
-    emu.presentedOnce = true;
-    if (wrote)
-        t->show(b);
+    t->show(b);
     emu.lastUs = nowUs();
 }
 
@@ -239,9 +244,11 @@ bool startemulation(int32_t width, int32_t height, int32_t code)
     emu.bytes = bytes;
 
     // A DRM device shows the mode at its own size where it can; otherwise the framebuffer
-    // device's screen does.
-    emu.target = PresentKind::Kms;
-    if (!target()->open(width, height, code, emu.display)) {
+    // device's screen does. The console's own mode stays on the framebuffer device, where
+    // the console is.
+    const bool consoleMode = width == dseg.scrwidth0 && height == dseg.scrheight0 && code == dseg.scrdepth0;
+    emu.target = consoleMode ? PresentKind::Fbdev : PresentKind::Kms;
+    if (!target()->open(width, height, code, emu.display) && emu.target == PresentKind::Kms) {
         emu.target = PresentKind::Fbdev;
         if (!target()->open(width, height, code, emu.display))
             emu.display = DisplayLayout{};

@@ -55,6 +55,7 @@ public:
         return true;
     }
 
+    int32_t shownBuffer() override { return 0; }
     int32_t backBuffer() override { return 0; }
     void show(int32_t) override {}
 

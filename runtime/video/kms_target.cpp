@@ -382,6 +382,8 @@ public:
         return false;
     }
 
+    int32_t shownBuffer() override { return kms.front; }
+
     int32_t backBuffer() override
     {
         // The buffer being flipped away from is still shown until the flip's vertical blank.
@@ -391,6 +393,8 @@ public:
 
     void show(int32_t buffer) override
     {
+        if (kms.givenBack)   // the display is the console's again
+            return;
         if (!flipTo(buffer))
             (void)setCrtcTo(buffer);   // a device that cannot flip is set anew
     }

@@ -14,6 +14,8 @@ public:
     // Takes the display for an emulated mode of w x h pixels of depth code `code`; fills
     // `layout`. False if the display cannot show it (nothing is then held).
     virtual bool open(int32_t width, int32_t height, int32_t code, DisplayLayout& layout) = 0;
+    // The buffer on the display (or on its way there).
+    virtual int32_t shownBuffer() = 0;
     // The buffer the next present writes into; it is not being shown.
     virtual int32_t backBuffer() = 0;
     // Shows the buffer just written.
