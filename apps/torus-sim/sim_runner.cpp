@@ -24,6 +24,7 @@
 #include "apps/torus-sim/frame_mouse.h"
 #include "runtime/base/dseg.h"
 #include "runtime/top/startup.h"
+#include "runtime/os/sim/sim_drm.h"
 #include "runtime/os/sim/sim_event_keyboard.h"
 #include "runtime/base/heap.h"
 #include "runtime/os/sim/sim_framebuffer.h"
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 const char* const Usage =
     "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
     "                 [--frame-us N] [--realtime] [--no-mouse]\n"
-    "                 [--fb legacy|drm16|drm32] [--check-heap] [--version]\n"
+    "                 [--fb legacy|drm16|drm32|kms|kms-no640] [--check-heap] [--version]\n"
     "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
     "  screenshots. Without --script it plays a built-in demonstration.\n"
     "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
@@ -45,12 +46,14 @@ const char* const Usage =
     "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
     "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
     "  reported as taken, the screen unchanged), and the run-time emulates the\n"
-    "  program's mode on them.\n"
+    "  program's mode on them. kms and kms-no640 add a DRM card (/dev/dri/card0) to\n"
+    "  drm32, its monitor listing 640 x 480 or not: the run-time shows its emulated\n"
+    "  modes through KMS there.\n"
     "  On a terminal, a long run shows its progress on standard error.\n"
     "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
     "  same at the start of every frame.\n"
     "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
-    "  mode is emulated it also writes NAME-device.png, the device's whole screen.\n";
+    "  mode is emulated it also writes NAME-device.png, what the display shows.\n";
 
 namespace {
 
@@ -59,12 +62,17 @@ struct DeviceRow {
     const char* name;
     Device device;
     rt::SimFramebuffer::Config config;
+    std::vector<rt::SimDrm::Mode> (*monitor)() = nullptr;   // the DRM card's mode list, if it has one
 };
 
 const DeviceRow Devices[] = {
     {"legacy", Device::Legacy, {}},
     {"drm16", Device::Drm16, {.width = 1920, .height = 1080, .bpp = 16, .drm = true, .drmRaisesDepth = true}},
     {"drm32", Device::Drm32, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true}},
+    {"kms", Device::Kms, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true},
+     rt::SimDrm::withVga},
+    {"kms-no640", Device::KmsNo640, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true},
+     rt::SimDrm::withoutVga},
 };
 
 const DeviceRow& deviceRow(Device d)
@@ -118,7 +126,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
                 if (v == r.name)
                     row = &r;
             if (!row) {
-                error = "--fb takes legacy, drm16 or drm32";
+                error = "--fb takes legacy, drm16, drm32, kms or kms-no640";
                 return false;
             }
             o.device = row->device;
@@ -205,6 +213,7 @@ private:
     void startRecordings();
     void endRecording(struct Recording& r, int64_t endUs);
     screenshot::Surface programScreen() const;
+    screenshot::Surface displayScreen() const;
     void shot(const Command& c);
     void writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface);
     void keyWaitOutsideLoop();
@@ -217,6 +226,7 @@ private:
 
     rt::SimOs sim_;
     std::shared_ptr<rt::SimFramebuffer> fb_;
+    std::shared_ptr<rt::SimDrm> card_;   // with --fb kms and kms-no640
     std::shared_ptr<FrameMouse> mouse_;
     size_t next_ = 0;                 // next script command
     int64_t framesLeft_ = 0;          // frames still to run for the current "frames" command
@@ -421,13 +431,29 @@ screenshot::Surface Run::programScreen() const
     return s;
 }
 
-// While the mode is emulated, the device's own picture is saved as well.
+// What the display shows: a buffer of the DRM card's where KMS shows the picture (the one a
+// pending flip shows from the next vertical blank), else the framebuffer device's screen.
+screenshot::Surface Run::displayScreen() const
+{
+    const rt::SimDrm::Picture p = card_ ? card_->picture(true) : rt::SimDrm::Picture{};
+    if (!p.pixels)
+        return screenshot::displayed(*fb_);
+    screenshot::Surface s;
+    s.pixels = p.pixels;
+    s.width = p.width;
+    s.height = p.height;
+    s.stride = p.pitch;
+    s.bitsPerPixel = p.bpp;
+    return s;
+}
+
+// While the mode is emulated, the display's own picture is saved as well.
 void Run::shot(const Command& c)
 {
     fs::path path = fs::path(o_.outDir) / c.text;
     writeShot(c, path, programScreen());
     if (rt::dseg.emulated)
-        writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), screenshot::displayed(*fb_));
+        writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), displayScreen());
 }
 
 void Run::writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface)
@@ -469,6 +495,10 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
         device->atStart = fb_->var();
     sim_.autoAdvanceUs = 1;   // every clock reading moves it on, so busy waits end
     sim_.addDevice("/dev/fb0", fb_);
+    if (auto monitor = deviceRow(o_.device).monitor) {
+        card_ = std::make_shared<rt::SimDrm>(sim_, rt::SimDrm::Config{.connectors = {{true, monitor()}}});
+        sim_.addDevice("/dev/dri/card0", card_);
+    }
     if (!o_.noMouse) {
         mouse_ = std::make_shared<FrameMouse>(sim_);
         mouse_->onRead = [this] { captureFrame(); };

@@ -14,8 +14,9 @@ namespace torussim {
 
 // The framebuffer the simulated machine has: the older firmware driver, which switches to
 // any mode the program asks for, or the kernel's DRM framebuffer emulation at 1920 x 1080,
-// which keeps its boot depth and size (the run-time then emulates the program's modes).
-enum class Device { Legacy, Drm16, Drm32 };
+// which keeps its boot depth and size (the run-time then emulates the program's modes), and
+// that with a DRM card beside it, whose monitor lists 640 x 480 or not.
+enum class Device { Legacy, Drm16, Drm32, Kms, KmsNo640 };
 
 struct Options {
     std::string scriptPath;          // "" plays the built-in demonstration

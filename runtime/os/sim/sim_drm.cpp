@@ -498,9 +498,9 @@ int SimDrm::waitVblank(drm_wait_vblank* w)
     return 0;
 }
 
-SimDrm::Picture SimDrm::picture() const
+SimDrm::Picture SimDrm::picture(bool next) const
 {
-    auto fb = fbs_.find(crtc_.fb);
+    auto fb = fbs_.find(next && pending_ ? pending_->fb : crtc_.fb);
     if (fb == fbs_.end())
         return {};
     auto dumb = dumbs_.find(fb->second.handle);

@@ -62,7 +62,9 @@ public:
         const uint8_t* pixels = nullptr;
         uint32_t width = 0, height = 0, pitch = 0, bpp = 0;
     };
-    Picture picture() const;   // null pixels unless one of our framebuffers is shown
+    // Null pixels unless one of our framebuffers is shown; `next`: as the display will show it
+    // from the next vertical blank, a pending flip done.
+    Picture picture(bool next = false) const;
     bool master() const { return master_; }
     bool flipPending() const { return pending_ != nullptr; }
     size_t framebuffers() const { return fbs_.size(); }
