@@ -20,6 +20,7 @@ struct KmsBuffer {
 
 struct KmsState {
     int32_t fd = -1;              // the card, open while it shows the surface
+    int32_t card = -1;            // N of /dev/dri/cardN
     bool master = false;
     uint32_t crtc = 0, connector = 0;
     drm_mode_modeinfo mode{};     // the mode set on the CRTC
@@ -39,6 +40,7 @@ struct KmsState {
 
 struct KmsFields {
     KmsState kms;
+    const char* kmsrefusal = nullptr;   // why the last emulated mode is not shown through KMS
 };
 
 } // namespace rt

@@ -7,6 +7,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/os/os.h"
 #include "runtime/video/framebuffer.h"
+#include "runtime/video/kms_target.h"
 #include "runtime/video/present_target.h"
 
 namespace rt {
@@ -248,6 +249,7 @@ bool startemulation(int32_t width, int32_t height, int32_t code)
     // the console is.
     const bool consoleMode = width == dseg.scrwidth0 && height == dseg.scrheight0 && code == dseg.scrdepth0;
     emu.target = consoleMode ? PresentKind::Fbdev : PresentKind::Kms;
+    dseg.kmsrefusal = nullptr;
     if (!target()->open(width, height, code, emu.display) && emu.target == PresentKind::Kms) {
         emu.target = PresentKind::Fbdev;
         if (!target()->open(width, height, code, emu.display))
@@ -264,6 +266,7 @@ bool startemulation(int32_t width, int32_t height, int32_t code)
     dseg.framebuf = emu.surface.data();
     dseg.fbbytes = emu.surface.size();
     dseg.bytesPerLine = width * bytes;
+    kmsreport();
     return true;
 }
 

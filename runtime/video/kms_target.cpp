@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,12 @@ uint64_t pointer(T* p)
 KmsState& kms = dseg.kms;
 
 int request(unsigned long req, void* arg) { return os().ioctl(kms.fd, req, arg); }
+
+bool refuse(const char* why)
+{
+    dseg.kmsrefusal = why;
+    return false;
+}
 
 // The connector to show on: the first connected one with modes, the one the console is
 // shown on when there is one.
@@ -282,14 +289,14 @@ bool openCard(int32_t width, int32_t height, DisplayLayout& layout)
     drm_get_cap cap{};
     cap.capability = DRM_CAP_DUMB_BUFFER;
     if (request(DRM_IOCTL_GET_CAP, &cap) != 0 || cap.value == 0)
-        return false;
+        return refuse("no dumb buffers");
     // Where another program (a desktop compositor) is the master, the display is not ours.
     if (request(DRM_IOCTL_SET_MASTER, nullptr) != 0)
-        return false;
+        return refuse("another program is the DRM master");
     kms.master = true;
     Choice choice;
     if (!chooseOutput(choice))
-        return false;
+        return refuse("no connected display");
     kms.crtc = choice.crtc;
     kms.connector = choice.connector;
     kms.mode = chooseMode(choice.modes, width, height);
@@ -297,7 +304,7 @@ bool openCard(int32_t width, int32_t height, DisplayLayout& layout)
     kms.saved = drm_mode_crtc{};
     kms.saved.crtc_id = kms.crtc;
     if (request(DRM_IOCTL_MODE_GETCRTC, &kms.saved) != 0)
-        return false;
+        return refuse("the CRTC could not be read");
     kms.savedConnector = kms.connector;
     kms.restore = kms.saved;
     kms.restore.set_connectors_ptr = pointer(&kms.savedConnector);
@@ -331,10 +338,10 @@ bool openCard(int32_t width, int32_t height, DisplayLayout& layout)
         }
     }
     if (!made)
-        return false;
+        return refuse("no dumb buffers of the mode");
     kms.givenBack = 0;
     if (!setCrtcTo(0))
-        return false;
+        return refuse("the mode could not be set");
     kms.set = true;
 
     layout.width = w;
@@ -355,15 +362,20 @@ bool openCard(int32_t width, int32_t height, DisplayLayout& layout)
     layout.pixels[0] = kms.buffers[0].map;
     layout.pixels[1] = kms.buffers[1].map;
     // Both buffers have the same pitch, or the rows could not be placed alike.
-    return kms.buffers[1].pitch == kms.buffers[0].pitch;
+    if (kms.buffers[1].pitch != kms.buffers[0].pitch)
+        return refuse("buffers of different pitch");
+    return true;
 }
 
 class KmsTarget final : public PresentTarget {
 public:
     bool open(int32_t width, int32_t height, int32_t, DisplayLayout& layout) override
     {
-        if (!kmswanted())
+        dseg.kmsrefusal = "no DRM device";
+        if (!kmswanted()) {
+            dseg.kmsrefusal = "TORUS_KMS=off";
             return false;
+        }
         kms = KmsState{};
         for (int card = 0; card < MaxCards; ++card) {
             char path[32];
@@ -374,8 +386,11 @@ public:
                 continue;
             }
             layout = DisplayLayout{};
-            if (openCard(width, height, layout))
+            if (openCard(width, height, layout)) {
+                dseg.kmsrefusal = nullptr;
+                kms.card = card;
                 return true;
+            }
             release();
         }
         layout = DisplayLayout{};
@@ -429,10 +444,36 @@ KmsTarget target;
 
 } // namespace
 
-bool kmswanted()
+namespace {
+
+const char* setting()
 {
     const char* v = std::getenv("TORUS_KMS");
-    return !(v && (std::strcmp(v, "off") == 0 || std::strcmp(v, "0") == 0));
+    return v ? v : "";
+}
+
+} // namespace
+
+bool kmswanted() { return std::strcmp(setting(), "off") != 0 && std::strcmp(setting(), "0") != 0; }
+
+void kmsreport()
+{
+    const Emulation& e = dseg.emu;
+    // The console's own mode is not offered to KMS: nothing to say.
+    if (std::strcmp(setting(), "report") != 0 || !dseg.emulated || (e.target != PresentKind::Kms && !dseg.kmsrefusal))
+        return;
+    char line[200];
+    int n;
+    if (e.target == PresentKind::Kms)
+        n = std::snprintf(line, sizeof line, "KMS: %d x %d on /dev/dri/card%d, mode %ux%u at %u Hz, %s, scale %d\n",
+                          e.width, e.height, kms.card, kms.mode.hdisplay, kms.mode.vdisplay, kms.mode.vrefresh,
+                          kms.bits == 32 ? "XRGB8888" : "RGB565", e.scale);
+    else
+        n = std::snprintf(line, sizeof line, "KMS not used (%s): %d x %d on /dev/fb0, %u x %u, scale %d\n",
+                          dseg.kmsrefusal, e.width, e.height,
+                          e.display.width, e.display.height, e.scale);
+    if (n > 0)
+        (void)os().write(2, line, std::min<size_t>(size_t(n), sizeof line - 1));
 }
 
 void kmsgiveback()

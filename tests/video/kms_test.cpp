@@ -1,6 +1,8 @@
 // Emulated modes shown through KMS, on the simulated DRM card beside a DRM framebuffer device.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -386,6 +388,41 @@ TEST_F(Kms, TurnedOffOrNotNeededTheCardIsNotOpened)
     intr45(0x101);
     EXPECT_EQ(dseg.emulated, 0);
     EXPECT_EQ(card->opens, 0);
+}
+
+} // namespace
+} // namespace rt::test
+
+namespace rt::test {
+namespace {
+
+// TORUS_KMS=report says on standard error which display shows the mode, and why not KMS.
+TEST_F(Kms, TheReportSaysWhichDisplayShowsTheMode)
+{
+    struct Case {
+        const char* what;
+        SimDrm::Config config;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"KMS", {}, "KMS: 640 x 480 on /dev/dri/card0, mode 640x480 at 60 Hz, XRGB8888, scale 1\n"},
+        {"master held", {.masterHeld = true},
+         "KMS not used (another program is the DRM master): 640 x 480 on /dev/fb0, 1920 x 1080, scale 2\n"},
+        {"RGB565, no 640 x 480", {.connectors = {{true, SimDrm::withoutVga()}}, .xrgb8888 = false},
+         "KMS: 640 x 480 on /dev/dri/card0, mode 1920x1080 at 60 Hz, RGB565, scale 2\n"},
+    };
+    setenv("TORUS_KMS", "report", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeFile("stderr", "");
+        ASSERT_EQ(os().open(path.c_str(), O_WRONLY | O_TRUNC), 2);   // standard error
+        boot(c.config);
+        intr45(0x101);
+        intr45(3);
+        ASSERT_EQ(os().close(2), 0);
+        EXPECT_EQ(readFile("stderr"), c.line) << "once: mode 3 is the console's own";
+    }
+    unsetenv("TORUS_KMS");
 }
 
 } // namespace
