@@ -140,6 +140,20 @@ requests() {   # RUN: the viewer's DRM requests in the kernel's log, repeats cou
     sed 's/DRM_IOCTL_\(MODE_\)\{0,1\}//' | awk '{printf "%s%s", (NR > 1 ? " " : ""), ($1 > 1 ? $2 " x" $1 : $2)}'
 }
 
+check_requests() {   # RUN WHAT REGEX: shows the run's requests and checks them
+  local sequence
+  sequence=$(requests "$1")
+  echo "     $1: DRM requests: $sequence"
+  check "$2" grep -qE "$3" <<<"$sequence"
+}
+
+ended_by_signal() {   # RUN SIGNAL NUMBER STATUS WHAT REGEX: a run a signal ended
+  check "$1: SIG$2 ended it" serial_has "$1" "HARNESS: EXIT $4 (killed by signal $3 (SIG$2))"
+  check "$1: it was shown through KMS" size_is "$1" running "640 480"
+  check "$1: after SIG$2 the console is back" console_back "$1" "1280 800" 170
+  check_requests "$1" "$1: $5" "$6"
+}
+
 echo "==== realkernel: checks"
 check "bochs: the viewer ran and Esc ended it (status 0)" serial_has bochs "HARNESS: EXIT 0 (exited 0)"
 check "bochs: shown through KMS in the display's 640 x 480 mode" \
@@ -147,23 +161,14 @@ check "bochs: shown through KMS in the display's 640 x 480 mode" \
 check "bochs: the screendump is a 640 x 480 mode" size_is bochs running "640 480"
 check "bochs: it shows torus-sim's picture pixel for pixel (the fps digits aside)" same_picture bochs
 check "bochs: after Esc the console is back" console_back bochs "1280 800" 170
-sequence=$(requests bochs)
-echo "     DRM requests: $sequence"
-check "bochs: the master was taken, the CRTC put back, the master dropped" \
-  grep -qE '^GET_CAP SET_MASTER .* GETCRTC .* SETCRTC PAGE_FLIP .* SETCRTC .*DROP_MASTER$' <<<"$sequence"
-check "bochs-term: SIGTERM ended it" serial_has bochs-term "HARNESS: EXIT 143 (killed by signal 15 (SIGTERM))"
-check "bochs-term: it was shown through KMS" size_is bochs-term running "640 480"
-check "bochs-term: after SIGTERM the console is back" console_back bochs-term "1280 800" 170
-sequence=$(requests bochs-term)
-echo "     DRM requests: $sequence"
-check "bochs-term: the handler put the CRTC back and dropped the master, nothing else" \
-  grep -qE '^GET_CAP SET_MASTER .* SETCRTC PAGE_FLIP .* SETCRTC DROP_MASTER$' <<<"$sequence"
-check "bochs-kill: SIGKILL ended it" serial_has bochs-kill "HARNESS: EXIT 137 (killed by signal 9 (SIGKILL))"
-check "bochs-kill: it was shown through KMS" size_is bochs-kill running "640 480"
-check "bochs-kill: after SIGKILL the kernel brought the console back" console_back bochs-kill "1280 800" 170
-sequence=$(requests bochs-kill)
-echo "     DRM requests: $sequence"
-check "bochs-kill: no request of ours put the CRTC back" grep -qE '^GET_CAP .* SETCRTC PAGE_FLIP[ x0-9]*$' <<<"$sequence"
+check_requests bochs \
+  "bochs: the master was taken, the CRTC put back, the master dropped" \
+  '^GET_CAP SET_MASTER .* GETCRTC .* SETCRTC PAGE_FLIP .* SETCRTC .*DROP_MASTER$'
+ended_by_signal bochs-term TERM 15 143 \
+  "the handler put the CRTC back and dropped the master, nothing else" \
+  '^GET_CAP SET_MASTER .* SETCRTC PAGE_FLIP .* SETCRTC DROP_MASTER$'
+ended_by_signal bochs-kill KILL 9 137 "no request of ours put the CRTC back, the kernel did" \
+  '^GET_CAP .* SETCRTC PAGE_FLIP[ x0-9]*$'
 check "bochs-master: with the master held elsewhere, no KMS" \
   serial_has bochs-master "KMS not used (another program is the DRM master): 640 x 480 on /dev/fb0, 1280 x 800, scale 1"
 check "bochs-master: the fbdev emulation shows the picture centred in the boot mode" \

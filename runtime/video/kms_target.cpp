@@ -48,33 +48,50 @@ struct Choice {
     std::vector<drm_mode_modeinfo> modes;
 };
 
-bool readConnector(uint32_t id, drm_mode_get_connector& c, std::vector<drm_mode_modeinfo>& modes,
-                   std::vector<uint32_t>& encoders)
+// A list the kernel hands out through a record: its count and pointer fields, and where it goes.
+template <typename Record, typename Count, typename Ptr, typename T>
+struct List {
+    Count Record::*count;
+    Ptr Record::*ptr;
+    std::vector<T>* into;
+};
+
+// The kernel's listing requests answer in two steps: the counts first, then the lists into
+// arrays of those sizes. Lists that grew in between (a display plugged in) are asked again.
+template <typename Record, typename C1, typename P1, typename T1, typename C2, typename P2, typename T2>
+bool readLists(unsigned long req, Record& r, const Record& key, List<Record, C1, P1, T1> a, List<Record, C2, P2, T2> b)
 {
-    // The lists may grow between the two requests (a monitor plugged in): ask again then.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        c = drm_mode_get_connector{};
-        c.connector_id = id;
-        if (request(DRM_IOCTL_MODE_GETCONNECTOR, &c) != 0)
+        r = key;
+        if (request(req, &r) != 0)
             return false;
-        const uint32_t nm = c.count_modes, ne = c.count_encoders;
-        modes.assign(nm, drm_mode_modeinfo{});
-        encoders.assign(ne, 0);
-        c = drm_mode_get_connector{};
-        c.connector_id = id;
-        c.count_modes = nm;
-        c.modes_ptr = pointer(modes.data());
-        c.count_encoders = ne;
-        c.encoders_ptr = pointer(encoders.data());
-        if (request(DRM_IOCTL_MODE_GETCONNECTOR, &c) != 0)
+        const uint32_t na = r.*a.count, nb = r.*b.count;
+        a.into->assign(na, T1{});
+        b.into->assign(nb, T2{});
+        r = key;
+        r.*a.count = na;
+        r.*a.ptr = pointer(a.into->data());
+        r.*b.count = nb;
+        r.*b.ptr = pointer(b.into->data());
+        if (request(req, &r) != 0)
             return false;
-        if (c.count_modes <= nm && c.count_encoders <= ne) {
-            modes.resize(c.count_modes);
-            encoders.resize(c.count_encoders);
+        if (r.*a.count <= na && r.*b.count <= nb) {
+            a.into->resize(r.*a.count);
+            b.into->resize(r.*b.count);
             return true;
         }
     }
     return false;
+}
+
+bool readConnector(uint32_t id, drm_mode_get_connector& c, std::vector<drm_mode_modeinfo>& modes,
+                   std::vector<uint32_t>& encoders)
+{
+    drm_mode_get_connector key{};
+    key.connector_id = id;
+    using R = drm_mode_get_connector;
+    return readLists(DRM_IOCTL_MODE_GETCONNECTOR, c, key, List{&R::count_modes, &R::modes_ptr, &modes},
+                     List{&R::count_encoders, &R::encoders_ptr, &encoders});
 }
 
 // The CRTC that can drive the connector: its encoder's current one, else the first its
@@ -104,27 +121,10 @@ bool chooseOutput(Choice& out)
 {
     drm_mode_card_res r{};
     std::vector<uint32_t> crtcs, connectors;
-    for (int attempt = 0;; ++attempt) {
-        r = drm_mode_card_res{};
-        if (request(DRM_IOCTL_MODE_GETRESOURCES, &r) != 0)
-            return false;
-        const uint32_t ncrtc = r.count_crtcs, nconn = r.count_connectors;
-        crtcs.assign(ncrtc, 0);
-        connectors.assign(nconn, 0);
-        r = drm_mode_card_res{};
-        r.count_crtcs = ncrtc;
-        r.crtc_id_ptr = pointer(crtcs.data());
-        r.count_connectors = nconn;
-        r.connector_id_ptr = pointer(connectors.data());
-        if (request(DRM_IOCTL_MODE_GETRESOURCES, &r) != 0)
-            return false;
-        if (r.count_crtcs <= ncrtc && r.count_connectors <= nconn)
-            break;
-        if (attempt == 3)
-            return false;
-    }
-    crtcs.resize(r.count_crtcs);
-    connectors.resize(r.count_connectors);
+    using R = drm_mode_card_res;
+    if (!readLists(DRM_IOCTL_MODE_GETRESOURCES, r, R{}, List{&R::count_crtcs, &R::crtc_id_ptr, &crtcs},
+                   List{&R::count_connectors, &R::connector_id_ptr, &connectors}))
+        return false;
     bool found = false;
     for (uint32_t id : connectors) {
         drm_mode_get_connector c{};
@@ -201,16 +201,9 @@ bool makeBuffer(KmsBuffer& b, uint32_t width, uint32_t height, uint32_t bits)
     return true;
 }
 
-// Frees what the card holds for us, in the order that keeps the display alive: the saved
-// CRTC back first (a framebuffer removed while shown would switch the CRTC off), then the
-// framebuffers, the buffers, the master and the descriptor.
-void release()
+// The framebuffers, mappings and dumb buffers made so far.
+void freeBuffers()
 {
-    if (kms.fd < 0)
-        return;
-    if (kms.set && kms.givenBack == 0)
-        (void)request(DRM_IOCTL_MODE_SETCRTC, &kms.restore);
-    kms.givenBack = 1;
     for (KmsBuffer& b : kms.buffers) {
         if (b.fb != 0)
             (void)request(DRM_IOCTL_MODE_RMFB, &b.fb);
@@ -221,7 +214,21 @@ void release()
             d.handle = b.handle;
             (void)request(DRM_IOCTL_MODE_DESTROY_DUMB, &d);
         }
+        b = KmsBuffer{};
     }
+}
+
+// Frees what the card holds for us, in the order that keeps the display alive: the saved
+// CRTC back first (a framebuffer removed while shown would switch the CRTC off), then the
+// framebuffers, the buffers, the master and the descriptor.
+void release()
+{
+    if (kms.fd < 0)
+        return;
+    if (kms.set && kms.givenBack == 0)
+        (void)request(DRM_IOCTL_MODE_SETCRTC, &kms.restore);
+    kms.givenBack = 1;
+    freeBuffers();
     if (kms.master)
         (void)request(DRM_IOCTL_DROP_MASTER, nullptr);
     (void)os().close(kms.fd);
@@ -323,19 +330,7 @@ bool openCard(int32_t width, int32_t height, DisplayLayout& layout)
         made = makeBuffer(kms.buffers[0], w, h, bits) && makeBuffer(kms.buffers[1], w, h, bits);
         if (made)
             break;
-        // Undo the part made before trying the other format.
-        for (KmsBuffer& b : kms.buffers) {
-            if (b.fb != 0)
-                (void)request(DRM_IOCTL_MODE_RMFB, &b.fb);
-            if (b.map)
-                (void)os().munmap(b.map, static_cast<size_t>(b.size));
-            if (b.handle != 0) {
-                drm_mode_destroy_dumb d{};
-                d.handle = b.handle;
-                (void)request(DRM_IOCTL_MODE_DESTROY_DUMB, &d);
-            }
-            b = KmsBuffer{};
-        }
+        freeBuffers();   // the part made, before the other format is tried
     }
     if (!made)
         return refuse("no dumb buffers of the mode");

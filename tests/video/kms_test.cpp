@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/screenshot/screenshot.h"
 #include "runtime/base/dseg.h"
 #include "runtime/base/errors.h"
 #include "runtime/os/kernel_drm.h"
@@ -51,6 +52,13 @@ std::string nameOf(unsigned long r)
     return it == names.end() ? std::to_string(r) : it->second;
 }
 
+// A row of a table over card configurations: what it is, the card, what must come out.
+struct CardCase {
+    const char* what;
+    SimDrm::Config config;
+    const char* expected;
+};
+
 class Kms : public SimMachine {
 public:
     std::shared_ptr<SimFramebuffer> fb;
@@ -78,19 +86,12 @@ public:
         return out;
     }
 
-    // The colour of a surface pixel, 0x00RRGGBB: through the palette in palette modes.
+    // The colour of a pixel of the shown page, 0x00RRGGBB: through the palette in palette modes.
     static uint32_t colourAt(int x, int y)
     {
-        const int b = bytesPerPixel(dseg.scrdepth);
-        uint32_t v = 0;
-        std::memcpy(&v, dseg.framebuf + ((size_t(dseg.emu.page) * dseg.scrheight + y) * dseg.scrwidth + x) * b, b);
-        if (dseg.scrdepth <= 8)
-            return dseg.palette[v & 0xFF] & 0xFFFFFF;
-        if (dseg.scrdepth == 16) {
-            uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, bl = v & 0x1F;
-            return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (bl << 3 | bl >> 2);
-        }
-        return v & 0xFFFFFF;
+        screenshot::Surface page = screenshot::screen();
+        page.pixels += page.stride * page.height * size_t(dseg.emu.page);
+        return screenshot::rgbAt(page, uint32_t(x), uint32_t(y));
     }
 
     // The display shows the program's shown page, scaled and centred in `w` x `h`, black around.
@@ -251,16 +252,11 @@ TEST_F(Kms, TheShownBufferChangesOnlyAtFlips)
 
 TEST_F(Kms, Operation98WaitsForAVerticalBlank)
 {
-    struct Case {
-        const char* what;
-        SimDrm::Config config;
-        const char* requests;
-    };
-    const Case cases[] = {
+    const CardCase cases[] = {   // the requests of the wait
         {"vblank request", {}, "WAIT_VBLANK"},
         {"no vblank request: a flip to the shown buffer", {.vblank = false}, "WAIT_VBLANK PAGE_FLIP"},
     };
-    for (const Case& c : cases) {
+    for (const CardCase& c : cases) {
         SCOPED_TRACE(c.what);
         boot(c.config);
         intr45(0x101);
@@ -269,7 +265,7 @@ TEST_F(Kms, Operation98WaitsForAVerticalBlank)
         const uint64_t n = card->vblankCount();
         const size_t mark = card->requests.size();
         EXPECT_EQ(intr98(), 0);
-        EXPECT_EQ(requestsFrom(mark), c.requests);
+        EXPECT_EQ(requestsFrom(mark), c.expected);
         EXPECT_EQ(card->vblankCount(), n + 1);
         sim().advanceClock(card->vblankPeriodUs() - 1);
         EXPECT_EQ(card->vblankCount(), n + 1) << "woken at the start of the vblank";
@@ -399,12 +395,7 @@ namespace {
 // TORUS_KMS=report says on standard error which display shows the mode, and why not KMS.
 TEST_F(Kms, TheReportSaysWhichDisplayShowsTheMode)
 {
-    struct Case {
-        const char* what;
-        SimDrm::Config config;
-        const char* line;
-    };
-    const Case cases[] = {
+    const CardCase cases[] = {   // the line on standard error
         {"KMS", {}, "KMS: 640 x 480 on /dev/dri/card0, mode 640x480 at 60 Hz, XRGB8888, scale 1\n"},
         {"master held", {.masterHeld = true},
          "KMS not used (another program is the DRM master): 640 x 480 on /dev/fb0, 1920 x 1080, scale 2\n"},
@@ -412,7 +403,7 @@ TEST_F(Kms, TheReportSaysWhichDisplayShowsTheMode)
          "KMS: 640 x 480 on /dev/dri/card0, mode 1920x1080 at 60 Hz, RGB565, scale 2\n"},
     };
     setenv("TORUS_KMS", "report", 1);
-    for (const Case& c : cases) {
+    for (const CardCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = writeFile("stderr", "");
         ASSERT_EQ(os().open(path.c_str(), O_WRONLY | O_TRUNC), 2);   // standard error
@@ -420,7 +411,7 @@ TEST_F(Kms, TheReportSaysWhichDisplayShowsTheMode)
         intr45(0x101);
         intr45(3);
         ASSERT_EQ(os().close(2), 0);
-        EXPECT_EQ(readFile("stderr"), c.line) << "once: mode 3 is the console's own";
+        EXPECT_EQ(readFile("stderr"), c.expected) << "once: mode 3 is the console's own";
     }
     unsetenv("TORUS_KMS");
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <utility>
 
 #include "runtime/os/sim/sim_os.h"
 
@@ -215,37 +216,27 @@ int SimDrm::answer(unsigned long request, void* arg)
             return fail(EINVAL);
         master_ = false;
         return 0;
-    case DRM_IOCTL_MODE_GETRESOURCES:
-        return getResources(static_cast<drm_mode_card_res*>(arg));
-    case DRM_IOCTL_MODE_GETCONNECTOR:
-        return getConnector(static_cast<drm_mode_get_connector*>(arg));
-    case DRM_IOCTL_MODE_GETENCODER:
-        return getEncoder(static_cast<drm_mode_get_encoder*>(arg));
-    case DRM_IOCTL_MODE_GETCRTC:
-        return getCrtc(static_cast<drm_mode_crtc*>(arg));
-    case DRM_IOCTL_MODE_SETCRTC:
-        return setCrtc(static_cast<const drm_mode_crtc*>(arg));
-    case DRM_IOCTL_MODE_CREATE_DUMB:
-        return createDumb(static_cast<drm_mode_create_dumb*>(arg));
-    case DRM_IOCTL_MODE_MAP_DUMB:
-        return mapDumb(static_cast<drm_mode_map_dumb*>(arg));
-    case DRM_IOCTL_MODE_DESTROY_DUMB:
-        return destroyDumb(static_cast<const drm_mode_destroy_dumb*>(arg));
-    case DRM_IOCTL_MODE_ADDFB:
-        return addFb(static_cast<drm_mode_fb_cmd*>(arg));
-    case DRM_IOCTL_MODE_RMFB:
-        return removeFb(static_cast<const uint32_t*>(arg));
-    case DRM_IOCTL_MODE_PAGE_FLIP:
-        return pageFlip(static_cast<const drm_mode_crtc_page_flip*>(arg));
-    case DRM_IOCTL_WAIT_VBLANK:
-        return waitVblank(static_cast<drm_wait_vblank*>(arg));
     default:
-        return fail(EINVAL);
+        break;
     }
+    using Handler = int (SimDrm::*)(void*);
+    static const std::pair<unsigned long, Handler> handlers[] = {
+        {DRM_IOCTL_MODE_GETRESOURCES, &SimDrm::getResources}, {DRM_IOCTL_MODE_GETCONNECTOR, &SimDrm::getConnector},
+        {DRM_IOCTL_MODE_GETENCODER, &SimDrm::getEncoder},     {DRM_IOCTL_MODE_GETCRTC, &SimDrm::getCrtc},
+        {DRM_IOCTL_MODE_SETCRTC, &SimDrm::setCrtc},           {DRM_IOCTL_MODE_CREATE_DUMB, &SimDrm::createDumb},
+        {DRM_IOCTL_MODE_MAP_DUMB, &SimDrm::mapDumb},          {DRM_IOCTL_MODE_DESTROY_DUMB, &SimDrm::destroyDumb},
+        {DRM_IOCTL_MODE_ADDFB, &SimDrm::addFb},               {DRM_IOCTL_MODE_RMFB, &SimDrm::removeFb},
+        {DRM_IOCTL_MODE_PAGE_FLIP, &SimDrm::pageFlip},        {DRM_IOCTL_WAIT_VBLANK, &SimDrm::waitVblank},
+    };
+    for (const auto& [number, handler] : handlers)
+        if (number == request)
+            return (this->*handler)(arg);
+    return fail(EINVAL);
 }
 
-int SimDrm::getResources(drm_mode_card_res* r)
+int SimDrm::getResources(void* arg)
 {
+    auto* r = static_cast<drm_mode_card_res*>(arg);
     // Arrays are filled only when the caller's count covers them; the counts are always set.
     const uint32_t nconn = static_cast<uint32_t>(config_.connectors.size());
     if (r->count_crtcs >= 1 && r->crtc_id_ptr)
@@ -270,8 +261,9 @@ int SimDrm::getResources(drm_mode_card_res* r)
     return 0;
 }
 
-int SimDrm::getConnector(drm_mode_get_connector* c)
+int SimDrm::getConnector(void* arg)
 {
+    auto* c = static_cast<drm_mode_get_connector*>(arg);
     if (!connectorOk(c->connector_id))
         return fail(ENOENT);
     const Connector& k = config_.connectors[c->connector_id - FirstConnectorId];
@@ -295,19 +287,19 @@ int SimDrm::getConnector(drm_mode_get_connector* c)
     return 0;
 }
 
-int SimDrm::getEncoder(drm_mode_get_encoder* e)
+int SimDrm::getEncoder(void* arg)
 {
+    auto* e = static_cast<drm_mode_get_encoder*>(arg);
     if (e->encoder_id != EncoderId)
         return fail(ENOENT);
-    e->encoder_type = DRM_MODE_ENCODER_TMDS;
-    e->crtc_id = crtc_.fb ? CrtcId : 0;
-    e->possible_crtcs = 1;
-    e->possible_clones = 0;
+    // One TMDS encoder, on the one CRTC while that shows anything.
+    *e = drm_mode_get_encoder{EncoderId, DRM_MODE_ENCODER_TMDS, crtc_.fb ? CrtcId : 0, 1, 0};
     return 0;
 }
 
-int SimDrm::getCrtc(drm_mode_crtc* c)
+int SimDrm::getCrtc(void* arg)
 {
+    auto* c = static_cast<drm_mode_crtc*>(arg);
     if (c->crtc_id != CrtcId)
         return fail(ENOENT);
     c->fb_id = crtc_.fb;
@@ -320,8 +312,9 @@ int SimDrm::getCrtc(drm_mode_crtc* c)
     return 0;
 }
 
-int SimDrm::setCrtc(const drm_mode_crtc* c)
+int SimDrm::setCrtc(void* arg)
 {
+    auto* c = static_cast<const drm_mode_crtc*>(arg);
     if (c->crtc_id != CrtcId)
         return fail(ENOENT);
     if (c->fb_id == 0 && !c->mode_valid) {   // switch the CRTC off
@@ -364,8 +357,9 @@ int SimDrm::setCrtc(const drm_mode_crtc* c)
     return 0;
 }
 
-int SimDrm::createDumb(drm_mode_create_dumb* d)
+int SimDrm::createDumb(void* arg)
 {
+    auto* d = static_cast<drm_mode_create_dumb*>(arg);
     if (d->width == 0 || d->height == 0 || d->flags != 0)
         return fail(EINVAL);
     const uint32_t cpp = (d->bpp + 7) / 8;
@@ -385,16 +379,18 @@ int SimDrm::createDumb(drm_mode_create_dumb* d)
     return 0;
 }
 
-int SimDrm::mapDumb(drm_mode_map_dumb* m)
+int SimDrm::mapDumb(void* arg)
 {
+    auto* m = static_cast<drm_mode_map_dumb*>(arg);
     if (dumbs_.find(m->handle) == dumbs_.end())
         return fail(ENOENT);
     m->offset = MapBase * m->handle;
     return 0;
 }
 
-int SimDrm::destroyDumb(const drm_mode_destroy_dumb* d)
+int SimDrm::destroyDumb(void* arg)
 {
+    auto* d = static_cast<const drm_mode_destroy_dumb*>(arg);
     auto it = dumbs_.find(d->handle);
     if (it == dumbs_.end())
         return fail(ENOENT);
@@ -415,8 +411,9 @@ void* SimDrm::mmap(size_t length, off_t offset)
     return it->second.memory->data();
 }
 
-int SimDrm::addFb(drm_mode_fb_cmd* f)
+int SimDrm::addFb(void* arg)
 {
+    auto* f = static_cast<drm_mode_fb_cmd*>(arg);
     auto it = dumbs_.find(f->handle);
     if (it == dumbs_.end())
         return fail(ENOENT);
@@ -433,8 +430,9 @@ int SimDrm::addFb(drm_mode_fb_cmd* f)
     return 0;
 }
 
-int SimDrm::removeFb(const uint32_t* id)
+int SimDrm::removeFb(void* arg)
 {
+    auto* id = static_cast<const uint32_t*>(arg);
     auto it = fbs_.find(*id);
     if (it == fbs_.end())
         return fail(ENOENT);
@@ -447,8 +445,9 @@ int SimDrm::removeFb(const uint32_t* id)
     return 0;
 }
 
-int SimDrm::pageFlip(const drm_mode_crtc_page_flip* f)
+int SimDrm::pageFlip(void* arg)
 {
+    auto* f = static_cast<const drm_mode_crtc_page_flip*>(arg);
     if (f->crtc_id != CrtcId)
         return fail(ENOENT);
     if ((f->flags & ~uint32_t{DRM_MODE_PAGE_FLIP_FLAGS}) != 0 || f->reserved != 0)
@@ -470,8 +469,9 @@ int SimDrm::pageFlip(const drm_mode_crtc_page_flip* f)
     return 0;
 }
 
-int SimDrm::waitVblank(drm_wait_vblank* w)
+int SimDrm::waitVblank(void* arg)
 {
+    auto* w = static_cast<drm_wait_vblank*>(arg);
     if (!config_.vblank)
         return fail(EOPNOTSUPP);
     const uint32_t type = w->request.type;

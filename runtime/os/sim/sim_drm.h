@@ -103,18 +103,12 @@ private:
         uint32_t connector = 0;
     };
     int answer(unsigned long request, void* arg);
-    int getResources(drm_mode_card_res* r);
-    int getConnector(drm_mode_get_connector* c);
-    int getEncoder(drm_mode_get_encoder* e);
-    int getCrtc(drm_mode_crtc* c);
-    int setCrtc(const drm_mode_crtc* c);
-    int createDumb(drm_mode_create_dumb* d);
-    int mapDumb(drm_mode_map_dumb* m);
-    int destroyDumb(const drm_mode_destroy_dumb* d);
-    int addFb(drm_mode_fb_cmd* f);
-    int removeFb(const uint32_t* id);
-    int pageFlip(const drm_mode_crtc_page_flip* f);
-    int waitVblank(drm_wait_vblank* w);
+    // The requests with a record, each answered by one of these: the listings,
+    int getResources(void* arg), getConnector(void* arg), getEncoder(void* arg), getCrtc(void* arg);
+    // the buffers and framebuffers,
+    int createDumb(void* arg), mapDumb(void* arg), destroyDumb(void* arg), addFb(void* arg), removeFb(void* arg);
+    // and the display.
+    int setCrtc(void* arg), pageFlip(void* arg), waitVblank(void* arg);
     void completeFlip();          // the pending flip takes effect, its event is queued
     void catchUp();               // flips whose vblank has passed on the clock complete
     void lastClose();
