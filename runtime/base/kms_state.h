@@ -21,14 +21,14 @@ struct KmsBuffer {
 struct KmsState {
     int32_t fd = -1;              // the card, open while it shows the surface
     int32_t card = -1;            // N of /dev/dri/cardN
-    bool master = false;
+    volatile sig_atomic_t master = 0;   // read by the signal handlers, as are fd and set
     uint32_t crtc = 0, connector = 0;
     drm_mode_modeinfo mode{};     // the mode set on the CRTC
     uint32_t bits = 0;            // 32 (XRGB8888) or 16 (RGB565)
     KmsBuffer buffers[2];
     int32_t front = 0;            // the buffer the CRTC shows or is flipping to
     bool flipPending = false;     // a flip was queued and its event not yet read
-    bool set = false;             // our buffer is on the CRTC
+    volatile sig_atomic_t set = 0;   // our buffer is on the CRTC
     uint64_t flips = 0;           // flip events read
 
     // The CRTC as found, and the request that puts it back with its connector.

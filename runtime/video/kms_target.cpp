@@ -300,7 +300,7 @@ bool openCard(int32_t width, int32_t height, DisplayLayout& layout)
     // Where another program (a desktop compositor) is the master, the display is not ours.
     if (request(DRM_IOCTL_SET_MASTER, nullptr) != 0)
         return refuse("another program is the DRM master");
-    kms.master = true;
+    kms.master = 1;
     Choice choice;
     if (!chooseOutput(choice))
         return refuse("no connected display");
@@ -337,7 +337,7 @@ bool openCard(int32_t width, int32_t height, DisplayLayout& layout)
     kms.givenBack = 0;
     if (!setCrtcTo(0))
         return refuse("the mode could not be set");
-    kms.set = true;
+    kms.set = 1;
 
     layout.width = w;
     layout.height = h;
