@@ -86,13 +86,14 @@ public:
         return out;
     }
 
-    // The colour of a pixel of the shown page, 0x00RRGGBB: through the palette in palette modes.
-    static uint32_t colourAt(int x, int y)
+    // The program's shown page; its pixels as 0x00RRGGBB through screenshot::rgbAt.
+    static screenshot::Surface shownPage()
     {
         screenshot::Surface page = screenshot::screen();
         page.pixels += page.stride * page.height * size_t(dseg.emu.page);
-        return screenshot::rgbAt(page, uint32_t(x), uint32_t(y));
+        return page;
     }
+    static uint32_t colourAt(int x, int y) { return screenshot::rgbAt(shownPage(), uint32_t(x), uint32_t(y)); }
 
     // The display shows the program's shown page, scaled and centred in `w` x `h`, black around.
     void expectDisplay(uint32_t w, uint32_t h, int scale, uint32_t bpp)
@@ -104,11 +105,12 @@ public:
         ASSERT_EQ(p.bpp, bpp);
         const int sw = dseg.scrwidth, sh = dseg.scrheight;
         const int left = (int(w) - sw * scale) / 2, top = (int(h) - sh * scale) / 2;
+        const screenshot::Surface page = shownPage();
         int wrong = 0;
         for (int y = 0; y < int(h) && wrong < 5; ++y)
             for (int x = 0; x < int(w) && wrong < 5; ++x) {
                 const bool in = x >= left && x < left + sw * scale && y >= top && y < top + sh * scale;
-                const uint32_t rgb = in ? colourAt((x - left) / scale, (y - top) / scale) : 0;
+                const uint32_t rgb = in ? screenshot::rgbAt(page, uint32_t((x - left) / scale), uint32_t((y - top) / scale)) : 0;
                 const uint32_t want = bpp == 32 ? rgb
                                                 : ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
                 uint32_t got = 0;
