@@ -77,6 +77,18 @@ const DeviceRow& deviceRow(Device d)
 
 } // namespace
 
+bool deviceNamed(const std::string& name, Device& device)
+{
+    for (const DeviceRow& r : Devices)
+        if (name == r.name) {
+            device = r.device;
+            return true;
+        }
+    return false;
+}
+
+rt::SimFramebuffer::Config deviceConfig(Device device) { return deviceRow(device).config; }
+
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
 {
     help = false;
@@ -113,15 +125,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
         } else if (a == "--fb") {
             if (!value(v))
                 return false;
-            const DeviceRow* row = nullptr;
-            for (const DeviceRow& r : Devices)
-                if (v == r.name)
-                    row = &r;
-            if (!row) {
+            if (!deviceNamed(v, o.device)) {
                 error = "--fb takes legacy, drm16 or drm32";
                 return false;
             }
-            o.device = row->device;
         } else if (a == "--realtime") {
             o.realtime = true;
         } else if (a == "--no-mouse") {

@@ -9,6 +9,7 @@
 
 #include "apps/torus-sim/script.h"
 #include "runtime/os/kernel_fb.h"
+#include "runtime/os/sim/sim_framebuffer.h"
 
 namespace torussim {
 
@@ -30,6 +31,10 @@ struct Options {
     bool progress = false;           // a progress line on the error stream (for a terminal)
     bool version = false;            // --version: say which version, run nothing
 };
+
+// The --fb name of a framebuffer (false for a name that is none), and how it is simulated.
+bool deviceNamed(const std::string& name, Device& device);
+rt::SimFramebuffer::Config deviceConfig(Device device);
 
 // The simulated framebuffer's variable information before the program started and after it
 // ended, for callers that check the program gave the device back as it found it.
