@@ -22,7 +22,7 @@ int main(int argc, char** argv)
             std::cout << "torus-window " << torus::kVersion << "\n";
             return 0;
         }
-        return toruswindow::runWindow(options);
+        return options.probe ? toruswindow::probeDisplay() : toruswindow::runWindow(options);
     } catch (const std::exception& e) {
         std::cerr << "torus-window: " << e.what() << "\n";
         return 2;

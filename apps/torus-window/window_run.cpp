@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 
 const char* const Usage =
     "usage: torus-window [--texture FILE | --no-texture] [--fb legacy|drm16|drm32]\n"
-    "                    [--scale N] [--script-out FILE] [--version]\n"
+    "                    [--scale N] [--script-out FILE] [--probe] [--version]\n"
     "  Runs the torus viewer on a simulated machine and shows its screen live in a\n"
     "  window (X11 or Wayland). Click into the window to give it the mouse; Ctrl+Alt\n"
     "  or leaving the window gives the mouse back. Keys go to the program as the\n"
@@ -48,7 +48,8 @@ const char* const Usage =
     "  --scale N shows every pixel as N x N (default: the largest that fits the screen).\n"
     "  --fb drm16 and drm32 show the device's whole 1920 x 1080 screen, on which the\n"
     "  run-time emulates the program's mode.\n"
-    "  --script-out FILE writes the input the program was given as a torus-sim script.\n";
+    "  --script-out FILE writes the input the program was given as a torus-sim script.\n"
+    "  --probe runs nothing: status 0 when a window can be opened here, else 1.\n";
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error)
 {
@@ -85,6 +86,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error)
                 return false;
             }
             o.scale = static_cast<int>(n);
+        } else if (a == "--probe") {
+            o.probe = true;
         } else if (a == "--version") {
             o.version = true;
             return true;
@@ -493,7 +496,46 @@ void pictureSize(const Options& o, int& w, int& h)
     h = c.drm ? static_cast<int>(c.height) : 480;
 }
 
+// SDL's video on a display a person can see; false with the reason said.
+bool openVideo()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((!x11 || !*x11) && (!wayland || !*wayland) && (!driver || !*driver)) {
+        std::cerr << "torus-window: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n";
+        return false;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::cerr << "torus-window: cannot open a window on the display: " << SDL_GetError() << "\n";
+        return false;
+    }
+    // Where no display answers, SDL falls back to drivers that show nothing to anybody; those
+    // are taken only when asked for by name.
+    const std::string used = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((used == "offscreen" || used == "dummy" || used == "evdev") && (!driver || used != driver)) {
+        SDL_Quit();
+        std::cerr << "torus-window: cannot open a window on the display " << (x11 && *x11 ? x11 : wayland ? wayland : "")
+                  << ": no X11 or Wayland server answers there\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+int probeDisplay()
+{
+    if (!openVideo())
+        return 1;
+    SDL_Window* w = SDL_CreateWindow("torus-window", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    if (!w)
+        std::cerr << "torus-window: cannot open a window on the display: " << SDL_GetError() << "\n";
+    else
+        SDL_DestroyWindow(w);
+    SDL_Quit();
+    return w ? 0 : 1;
+}
 
 int runWindow(const Options& o)
 {
@@ -509,26 +551,8 @@ int runWindow(const Options& o)
         return 2;
     }
 
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if ((!x11 || !*x11) && (!wayland || !*wayland) && (!driver || !*driver)) {
-        std::cerr << "torus-window: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n";
+    if (!openVideo())
         return 1;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "torus-window: cannot open a window on the display: " << SDL_GetError() << "\n";
-        return 1;
-    }
-    // Where no display answers, SDL falls back to drivers that show nothing to anybody; those
-    // are taken only when asked for by name.
-    const std::string used = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((used == "offscreen" || used == "dummy" || used == "evdev") && (!driver || used != driver)) {
-        SDL_Quit();
-        std::cerr << "torus-window: cannot open a window on the display " << (x11 && *x11 ? x11 : wayland ? wayland : "")
-                  << ": no X11 or Wayland server answers there\n";
-        return 1;
-    }
     watchDisplayLoss(nullptr, {});
     int status = 1;
     {

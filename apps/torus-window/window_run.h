@@ -14,6 +14,7 @@ struct Options {
     torussim::Device device = torussim::Device::Legacy;
     int scale = 0;                                // 0: the largest whole factor that fits the display
     std::string scriptOut;                        // "" or the file the input is written to, as a torus-sim script
+    bool probe = false;                           // --probe: only say whether a window opens here
     bool help = false;
     bool version = false;
 };
@@ -26,5 +27,8 @@ extern const char* const Usage;
 // the signal's number when the window's closing ended it as a hang-up does), 1 when no
 // window can be opened, 2 when the options' files are wrong.
 int runWindow(const Options& options);
+
+// Whether a window can be opened here: 0, or 1 with the reason on standard error.
+int probeDisplay();
 
 } // namespace toruswindow
