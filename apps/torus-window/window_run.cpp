@@ -13,11 +13,10 @@
 #include <memory>
 #include <unistd.h>
 
-#include "apps/make-texture/bmp_file.h"
-#include "apps/make-texture/default_texture.h"
 #include "apps/screenshot/screenshot.h"
 #include "apps/torus-sim/frame_mouse.h"
 #include "apps/torus-sim/input_files.h"
+#include "apps/torus-sim/program_run.h"
 #include "apps/torus-sim/script.h"
 #include "apps/torus-sim/work_folder.h"
 #include "apps/torus-window/display.h"
@@ -30,8 +29,6 @@
 #include "runtime/os/sim/sim_event_keyboard.h"
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/os/sim/sim_os.h"
-#include "runtime/top/startup.h"
-#include "viewer/control/main_program.h"
 
 namespace toruswindow {
 
@@ -55,29 +52,17 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
         std::string v;
-        if (a == "--texture" || a == "--script-out") {
-            if (!value(a == "--texture" ? o.texturePath : o.scriptOut))
+        const torussim::ProgramOption taken = torussim::parseProgramOption(argc, argv, i, o.program, error);
+        if (taken == torussim::ProgramOption::Failed)
+            return false;
+        if (taken == torussim::ProgramOption::Taken)
+            continue;
+        if (a == "--script-out") {
+            if (!torussim::optionValue(argc, argv, i, o.scriptOut, error))
                 return false;
-        } else if (a == "--no-texture") {
-            o.noTexture = true;
-        } else if (a == "--fb") {
-            if (!value(v))
-                return false;
-            if (!torussim::deviceNamed(v, o.device)) {
-                error = "--fb takes legacy, drm16 or drm32";
-                return false;
-            }
         } else if (a == "--scale") {
-            if (!value(v))
+            if (!torussim::optionValue(argc, argv, i, v, error))
                 return false;
             char* end = nullptr;
             const long n = std::strtol(v.c_str(), &end, 10);
@@ -99,11 +84,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error)
             return false;
         }
     }
-    if (o.noTexture && !o.texturePath.empty()) {
-        error = "--texture and --no-texture exclude each other";
-        return false;
-    }
-    return true;
+    return torussim::checkProgramChoice(o.program, error);
 }
 
 namespace {
@@ -137,7 +118,7 @@ std::string buttonLetters(int buttons)
 class WindowRun {
 public:
     WindowRun(const Options& o, Display& display)
-        : o_(o), display_(display), fb_(std::make_shared<rt::SimFramebuffer>(torussim::deviceConfig(o.device))),
+        : o_(o), display_(display), fb_(std::make_shared<rt::SimFramebuffer>(torussim::deviceConfig(o.program.device))),
           mouse_(std::make_shared<torussim::FrameMouse>(sim_)), keyboard_(std::make_shared<rt::SimEventKeyboard>()),
           os_(sim_)
     {
@@ -442,29 +423,19 @@ int WindowRun::execute(const fs::path& home, const fs::path& workDir)
     startTermios_ = sim_.terminal().termios;
     startVar_ = fb_->var();
 
-    std::error_code ec;
-    fs::current_path(workDir, ec);
-    if (ec) {
-        std::cerr << "torus-window: cannot enter the working folder " << workDir.string() << ": " << ec.message() << "\n";
-        return 2;
-    }
-    struct sigaction childAction{};
-    (void)sigaction(SIGCHLD, nullptr, &childAction);
-    rt::setOs(&os_);
-    rt::resetDseg();
-    char name[] = "torus-viewer";
-    char* argv[] = {name, nullptr};
     int status = 0;
     int signal = 0;
+    std::string why;
     try {
-        status = rt::rtmain(1, argv, viewer::progrm);
+        status = torussim::runViewerProgram(os_, home, workDir, why);
     } catch (const ProgramEnded& e) {
         signal = e.signal;
         status = 128 + e.signal;
     }
-    (void)sigaction(SIGCHLD, &childAction, nullptr);
-    rt::setOs(nullptr);
-    fs::current_path(home, ec);
+    if (status < 0) {
+        std::cerr << "torus-window: " << why << "\n";
+        return 2;
+    }
     forwardConsole();
     if (script_.is_open()) {
         if (unloggedFrames_ > 0)
@@ -491,7 +462,7 @@ void onDisplayLost()
 // device that takes it, the device's whole screen where the mode is emulated.
 void pictureSize(const Options& o, int& w, int& h)
 {
-    const rt::SimFramebuffer::Config c = torussim::deviceConfig(o.device);
+    const rt::SimFramebuffer::Config c = torussim::deviceConfig(o.program.device);
     w = c.drm ? static_cast<int>(c.width) : 640;
     h = c.drm ? static_cast<int>(c.height) : 480;
 }
@@ -546,7 +517,7 @@ int runWindow(const Options& o)
         return 2;
     }
     std::string texture, why;
-    if (!o.texturePath.empty() && !torussim::readTexture(o.texturePath, texture, why)) {
+    if (!o.program.texturePath.empty() && !torussim::readTexture(o.program.texturePath, texture, why)) {
         std::cerr << "torus-window: " << why << "\n";
         return 2;
     }
@@ -568,22 +539,8 @@ int runWindow(const Options& o)
             std::cerr << "torus-window: cannot open a window on the display: " << why << "\n";
         } else {
             torussim::WorkFolder work;
-            std::string error;
-            bool ready = work.make(why);
-            if (!ready) {
-                error = why;
-            } else if (!o.texturePath.empty()) {
-                std::ofstream f(work.texture(), std::ios::binary);
-                f << texture;
-                f.close();
-                ready = !f.fail();
-                if (!ready)
-                    error = "cannot write the texture into the working folder " + work.path().string();
-            } else if (!o.noTexture) {
-                ready = texture::writeBmp(work.texture().string(), texture::makeDefaultTexture(), error);
-            }
-            if (!ready) {
-                std::cerr << "torus-window: " << error << "\n";
+            if (!work.makeWithTexture(!o.program.texturePath.empty(), texture, o.program.noTexture, why)) {
+                std::cerr << "torus-window: " << why << "\n";
                 status = 2;
             } else {
                 WindowRun run(o, display);

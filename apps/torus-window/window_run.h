@@ -9,9 +9,7 @@
 namespace toruswindow {
 
 struct Options {
-    std::string texturePath;                      // "" writes the built-in texture
-    bool noTexture = false;                       // start without a texture.bmp
-    torussim::Device device = torussim::Device::Legacy;
+    torussim::ProgramChoice program;              // texture and framebuffer
     int scale = 0;                                // 0: the largest whole factor that fits the display
     std::string scriptOut;                        // "" or the file the input is written to, as a torus-sim script
     bool probe = false;                           // --probe: only say whether a window opens here
