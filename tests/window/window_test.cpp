@@ -148,6 +148,12 @@ protected:
         ASSERT_TRUE(program_.start(argv, display.empty() ? display_ : display, out(), err()));
         window_ = findWindow(display.empty() ? display_ : display, program_.pid(), 20);
         ASSERT_NE(window_, 0u) << "no window showed; " << slurp(err());
+        // The program has started when the title gives its frames per second (slow builds,
+        // the sanitizers', take seconds to get there).
+        const std::string& on = display.empty() ? display_ : display;
+        for (int i = 0; i < 600 && windowTitle(on, window_).find("frames per second") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_NE(windowTitle(on, window_).find("frames per second"), std::string::npos) << slurp(err());
     }
 
     std::string script() const { return (fs::path(dir_.path) / "input.script").string(); }
@@ -155,18 +161,23 @@ protected:
     std::string err() const { return (fs::path(dir_.path) / "err.txt").string(); }
     void x(const std::string& args) { xdotool(display_, args); }
 
-    // The window's picture once the program has taken all input: two grabs a while apart
-    // that agree (but for the frames-per-second line, `skip`).
+    // The window's picture once the program has taken all input: no input given for three
+    // grabs in a row, and the three agree (but for the frames-per-second line, `skip`).
     Grab settled(Rect skip)
     {
         Grab last, now;
-        for (int i = 0; i < 40; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        int same = 0;
+        std::string given = slurp(script());
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const std::string givenNow = slurp(script());
             if (!grabWindow(display_, window_, now))
                 continue;
-            if (i > 0 && sameOutside(last, now, skip))
+            same = i > 0 && givenNow == given && sameOutside(last, now, skip) ? same + 1 : 0;
+            if (same == 2)
                 return now;
             last = now;
+            given = givenNow;
         }
         int differ = 0, fx = -1, fy = -1;
         for (int y = 0; y < std::min(last.height, now.height); ++y)
@@ -241,7 +252,6 @@ TEST_F(WindowTest, MouseAndKeysGiveTorusSimsPictureScaled)
     EXPECT_TRUE(showsPicture(start, replay("", "a.png"), 2, 0, 0, FpsLine));
 
     // The program runs frame after frame without input: its figure is real.
-    waitTitle("frames per second");
     const std::string title = windowTitle(display_, window_);
     EXPECT_GE(std::atoi(title.c_str() + title.find(':') + 1), 2) << title;
     EXPECT_NE(title.find("click to capture"), std::string::npos) << title;
@@ -348,8 +358,6 @@ TEST_F(WindowTest, DisplayGoingAwayEndsTheProgramAsAHangUp)
     std::string why;
     ASSERT_TRUE(own.start(800, 600, why)) << why;
     launch({"--scale", "1"}, own.display());
-    for (int i = 0; i < 100 && windowTitle(own.display(), window_).find("frames per second") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     own.stop();
     EXPECT_EQ(program_.wait(20), 129) << slurp(err()) << slurp(out());
     EXPECT_NE(slurp(err()).find("the display has gone away"), std::string::npos) << slurp(err());

@@ -22,12 +22,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The display to use, and under the sanitizers no leak report at the end: SDL's libraries
+// (D-Bus, the X11 libraries it loads and unloads again) keep blocks to the end of the
+// process. Every other check of the sanitizers stays on.
 std::vector<std::string> environmentWith(const std::string& display)
 {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+    std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+            asan = std::string(*e) + ":detect_leaks=0";
+        else if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
             env.push_back(*e);
+    }
+    env.push_back(asan);
     if (!display.empty())
         env.push_back("DISPLAY=" + display);
     return env;
