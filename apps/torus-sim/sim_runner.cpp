@@ -14,12 +14,11 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "apps/make-texture/bmp_file.h"
-#include "apps/make-texture/default_texture.h"
 #include "apps/screenshot/screenshot.h"
 #include "apps/torus-sim/gif_recording.h"
 #include "apps/torus-sim/input_files.h"
 #include "apps/torus-sim/progress.h"
+#include "apps/torus-sim/program_run.h"
 #include "apps/torus-sim/work_folder.h"
 #include "apps/torus-sim/frame_mouse.h"
 #include "runtime/base/dseg.h"
@@ -77,25 +76,73 @@ const DeviceRow& deviceRow(Device d)
 
 } // namespace
 
+bool deviceNamed(const std::string& name, Device& device)
+{
+    for (const DeviceRow& r : Devices)
+        if (name == r.name) {
+            device = r.device;
+            return true;
+        }
+    return false;
+}
+
+rt::SimFramebuffer::Config deviceConfig(Device device) { return deviceRow(device).config; }
+
+bool optionValue(int argc, char** argv, int& i, std::string& into, std::string& error)
+{
+    if (i + 1 >= argc) {
+        error = std::string(argv[i]) + " needs a value";
+        return false;
+    }
+    into = argv[++i];
+    return true;
+}
+
+ProgramOption parseProgramOption(int argc, char** argv, int& i, ProgramChoice& c, std::string& error)
+{
+    const std::string a = argv[i];
+    std::string v;
+    if (a == "--texture")
+        return optionValue(argc, argv, i, c.texturePath, error) ? ProgramOption::Taken : ProgramOption::Failed;
+    if (a == "--no-texture") {
+        c.noTexture = true;
+        return ProgramOption::Taken;
+    }
+    if (a != "--fb")
+        return ProgramOption::NotOurs;
+    if (!optionValue(argc, argv, i, v, error))
+        return ProgramOption::Failed;
+    if (!deviceNamed(v, c.device)) {
+        error = "--fb takes legacy, drm16 or drm32";
+        return ProgramOption::Failed;
+    }
+    return ProgramOption::Taken;
+}
+
+bool checkProgramChoice(const ProgramChoice& c, std::string& error)
+{
+    if (c.noTexture && !c.texturePath.empty()) {
+        error = "--texture and --no-texture exclude each other";
+        return false;
+    }
+    return true;
+}
+
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
 {
     help = false;
+    ProgramChoice choice;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
+        auto value = [&](std::string& into) { return optionValue(argc, argv, i, into, error); };
         std::string v;
+        const ProgramOption taken = parseProgramOption(argc, argv, i, choice, error);
+        if (taken == ProgramOption::Failed)
+            return false;
+        if (taken == ProgramOption::Taken)
+            continue;
         if (a == "--script") {
             if (!value(o.scriptPath))
-                return false;
-        } else if (a == "--texture") {
-            if (!value(o.texturePath))
                 return false;
         } else if (a == "--out") {
             if (!value(o.outDir))
@@ -110,26 +157,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
                 return false;
             }
             o.frameUs = n;
-        } else if (a == "--fb") {
-            if (!value(v))
-                return false;
-            const DeviceRow* row = nullptr;
-            for (const DeviceRow& r : Devices)
-                if (v == r.name)
-                    row = &r;
-            if (!row) {
-                error = "--fb takes legacy, drm16 or drm32";
-                return false;
-            }
-            o.device = row->device;
         } else if (a == "--realtime") {
             o.realtime = true;
         } else if (a == "--no-mouse") {
             o.noMouse = true;
         } else if (a == "--check-heap") {
             o.checkHeap = true;
-        } else if (a == "--no-texture") {
-            o.noTexture = true;
         } else if (a == "--version") {
             o.version = true;
             return true;
@@ -141,11 +174,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
             return false;
         }
     }
-    if (o.noTexture && !o.texturePath.empty()) {
-        error = "--texture and --no-texture exclude each other";
-        return false;
-    }
-    return true;
+    o.texturePath = choice.texturePath;
+    o.noTexture = choice.noTexture;
+    o.device = choice.device;
+    return checkProgramChoice(choice, error);
 }
 
 std::string readableConsole(const std::string& raw)
@@ -478,24 +510,12 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
     sim_.addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
     sim_.terminal().onStarved = [this] { keyWaitOutsideLoop(); };
 
-    std::error_code ec;
-    fs::current_path(workDir, ec);
-    if (ec) {
-        err_ << "torus-sim: cannot enter the working folder " << workDir.string() << ": " << ec.message() << "\n";
+    std::string why;
+    int status = runViewerProgram(sim_, home, workDir, why);
+    if (status < 0) {
+        err_ << "torus-sim: " << why << "\n";
         return 2;
     }
-    // The simulated machine hands SIGCHLD to this process (its children are real). The
-    // run-time's collector must not outlive the run: it would reap the caller's children.
-    struct sigaction childAction{};
-    (void)sigaction(SIGCHLD, nullptr, &childAction);
-    rt::setOs(&sim_);
-    rt::resetDseg();
-    char name[] = "torus-viewer";
-    char* argv[] = {name, nullptr};
-    int status = rt::rtmain(1, argv, viewer::progrm);
-    (void)sigaction(SIGCHLD, &childAction, nullptr);
-    rt::setOs(nullptr);
-    fs::current_path(home, ec);
     progress_.finish();
     // A recording's last frame lasts as long as a frame does; on the real clock, until now.
     const int64_t endUs = o_.realtime ? sim_.clock() : frameStartUs_ + o_.frameUs;
@@ -598,24 +618,8 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
 
     // The program runs in a folder of its own, which holds its texture.bmp.
     WorkFolder work;
-    if (!work.make(why)) {
+    if (!work.makeWithTexture(!o.texturePath.empty(), texture, o.noTexture, why)) {
         err << "torus-sim: " << why << "\n";
-        return 2;
-    }
-    std::string error;
-    bool ready = true;
-    if (!o.texturePath.empty()) {
-        std::ofstream f(work.texture(), std::ios::binary);
-        f << texture;
-        f.close();
-        ready = !f.fail();
-        if (!ready)
-            error = "cannot write the texture into the working folder " + work.path().string();
-    } else if (!o.noTexture) {
-        ready = texture::writeBmp(work.texture().string(), texture::makeDefaultTexture(), error);
-    }
-    if (!ready) {
-        err << "torus-sim: " << error << "\n";
         return 2;
     }
     Options absolute = o;
