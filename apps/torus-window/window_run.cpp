@@ -157,6 +157,7 @@ private:
     std::deque<std::string> keys_;
     bool captured_ = false;
     bool ending_ = false;           // the hang-up runs: its re-raise must not unwind
+    bool hangingUp_ = false;        // the run-time's SIGHUP handler has been called
     int64_t refreshUs_ = 16667;
     std::chrono::steady_clock::time_point nextPresent_{};
     int64_t frames_ = 0;
@@ -370,6 +371,11 @@ void WindowRun::waitForKey()
 // runs, and the signal's default action then ends the program.
 void WindowRun::hangUp()
 {
+    // Closing the last window brings a close event and then a quit event; the restore's own
+    // presenting points can take the second while the first is still putting the console back.
+    if (hangingUp_)
+        return;
+    hangingUp_ = true;
     auto it = sim_.handlers.find(SIGHUP);
     if (it != sim_.handlers.end() && it->second != SIG_DFL && it->second != SIG_IGN)
         it->second(SIGHUP);   // ends by raising SIGHUP again, which unwinds from onRaise
