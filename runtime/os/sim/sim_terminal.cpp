@@ -4,10 +4,6 @@
 
 namespace rt {
 
-namespace {
-constexpr uint8_t TIOCL_GETSHIFTSTATE = 6;
-}
-
 SimTerminal::SimTerminal()
 {
     // A cooked console as a login shell leaves it.
@@ -37,9 +33,10 @@ ssize_t SimTerminal::write(const void* buf, size_t count)
     ++writeCalls;
     const auto* bytes = static_cast<const char*>(buf);
     // Output processing as the kernel does it with OPOST | ONLCR: LF goes out as CR LF.
-    bool onlcr = (termios.c_oflag & 0x5) == 0x5;
+    const uint32_t onlcr = lx::OPost | lx::OnlCr;
+    const bool crlf = (termios.c_oflag & onlcr) == onlcr;
     for (size_t i = 0; i < count; ++i) {
-        if (onlcr && bytes[i] == '\n')
+        if (crlf && bytes[i] == '\n')
             output += '\r';
         output += bytes[i];
     }
@@ -65,7 +62,7 @@ int SimTerminal::ioctl(unsigned long request, void* arg)
             return fail(ENOTTY);
         // The first byte of the argument is the subcode; only the shift state is simulated.
         auto* p = static_cast<uint8_t*>(arg);
-        if (*p != TIOCL_GETSHIFTSTATE)
+        if (*p != lx::TioclGetShiftState)
             return fail(EINVAL);
         *p = shiftState;
         return 0;
