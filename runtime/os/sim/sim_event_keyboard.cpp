@@ -12,6 +12,8 @@ int SimEventKeyboard::ioctl(unsigned long request, void* arg)
     if ((request & ~lx::IocSizeMask) != lx::eviocGKey(0))
         return fail(EINVAL);   // evdev's answer to a request it does not know
     size_t len = (request & lx::IocSizeMask) >> 16;
+    if (!arg && len > 0)
+        return fail(EFAULT);
     size_t n = std::min(len, keyBits.size());
     std::memcpy(arg, keyBits.data(), n);
     return static_cast<int>(n);   // evdev returns the number of bytes copied

@@ -1,6 +1,8 @@
 #include "runtime/os/sim/sim_terminal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace rt {
 
@@ -45,10 +47,18 @@ ssize_t SimTerminal::write(const void* buf, size_t count)
 
 int SimTerminal::ioctl(unsigned long request, void* arg)
 {
+    static constexpr unsigned long known[] = {lx::TcGets,    lx::TcSets,    lx::TcSetsW, lx::TcSetsF,
+                                              lx::FionRead,  lx::TiocLinux, lx::KdGkbLed, lx::TiocSti};
+    if (std::find(std::begin(known), std::end(known), request) == std::end(known))
+        return fail(ENOTTY);
+    if (!arg)
+        return fail(EFAULT);   // nothing to copy from or to
     switch (request) {
     case lx::TcGets:
         std::memcpy(arg, &termios, sizeof termios);
         return 0;
+    // The kernel's TCSETSF also discards what was typed and not yet read; here the input
+    // queue is kept, because tests type their keys before the program starts.
     case lx::TcSets:
     case lx::TcSetsW:
     case lx::TcSetsF:
