@@ -17,48 +17,64 @@
 namespace rt::lx {
 namespace {
 
-// Terminal requests.
-static_assert(TcGets == TCGETS);
-static_assert(TcSets == TCSETS);
-static_assert(TcSetsW == TCSETSW);
-static_assert(TcSetsF == TCSETSF);
-static_assert(TiocSti == TIOCSTI);
-static_assert(FionRead == FIONREAD);
-static_assert(TiocLinux == TIOCLINUX);
-static_assert(TioclGetShiftState == TIOCL_GETSHIFTSTATE);
-static_assert(KdGkbLed == KDGKBLED);
+// Pairs of (ours, the kernel's). A failed check names the first pair that differs: the
+// compiler shows "N == -1" with N the row.
+struct Same {
+    unsigned long ours, kernels;
+};
+template <size_t N>
+constexpr int firstDifferent(const Same (&rows)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (rows[i].ours != rows[i].kernels)
+            return static_cast<int>(i);
+    return -1;
+}
+
+constexpr Same terminal[] = {
+    {TcGets, TCGETS},       {TcSets, TCSETS},         {TcSetsW, TCSETSW},
+    {TcSetsF, TCSETSF},     {TiocSti, TIOCSTI},       {FionRead, FIONREAD},
+    {TiocLinux, TIOCLINUX}, {TioclGetShiftState, TIOCL_GETSHIFTSTATE}, {KdGkbLed, KDGKBLED},
+    {VTime, VTIME},         {VMin, VMIN},             {OPost, OPOST},
+    {OnlCr, ONLCR},
+};
+static_assert(firstDifferent(terminal) == -1);
 
 // The kernel's termios record, field by field.
 using Kernel = struct ::termios;
-static_assert(sizeof(KernelTermios) == sizeof(Kernel));
-static_assert(offsetof(KernelTermios, c_iflag) == offsetof(Kernel, c_iflag));
-static_assert(offsetof(KernelTermios, c_oflag) == offsetof(Kernel, c_oflag));
-static_assert(offsetof(KernelTermios, c_cflag) == offsetof(Kernel, c_cflag));
-static_assert(offsetof(KernelTermios, c_lflag) == offsetof(Kernel, c_lflag));
-static_assert(offsetof(KernelTermios, c_line) == offsetof(Kernel, c_line));
-static_assert(offsetof(KernelTermios, c_cc) == offsetof(Kernel, c_cc));
-static_assert(sizeof(KernelTermios::c_iflag) == sizeof(Kernel::c_iflag));
-static_assert(sizeof(KernelTermios::c_cc) == NCCS);
-static_assert(VTime == VTIME);
-static_assert(VMin == VMIN);
-static_assert(OPost == OPOST);
-static_assert(OnlCr == ONLCR);
+constexpr Same termiosLayout[] = {
+    {sizeof(KernelTermios), sizeof(Kernel)},
+    {offsetof(KernelTermios, c_iflag), offsetof(Kernel, c_iflag)},
+    {offsetof(KernelTermios, c_oflag), offsetof(Kernel, c_oflag)},
+    {offsetof(KernelTermios, c_cflag), offsetof(Kernel, c_cflag)},
+    {offsetof(KernelTermios, c_lflag), offsetof(Kernel, c_lflag)},
+    {offsetof(KernelTermios, c_line), offsetof(Kernel, c_line)},
+    {offsetof(KernelTermios, c_cc), offsetof(Kernel, c_cc)},
+    {sizeof(KernelTermios::c_iflag), sizeof(Kernel::c_iflag)},
+    {sizeof(KernelTermios::c_cc), NCCS},
+};
+static_assert(firstDifferent(termiosLayout) == -1);
 
-// The event device.
-static_assert(EviocGKey16 == EVIOCGKEY(16));
-static_assert(eviocGKey(0) == EVIOCGKEY(0));
-static_assert(eviocGKey(96) == EVIOCGKEY(96));
-static_assert(eviocGKey(KEY_CNT / 8) == EVIOCGKEY(KEY_CNT / 8));
-static_assert(IocSizeMask == (_IOC_SIZEMASK << _IOC_SIZESHIFT));
+constexpr Same eventDevice[] = {
+    {EviocGKey16, EVIOCGKEY(16)},
+    {eviocGKey(0), EVIOCGKEY(0)},
+    {eviocGKey(96), EVIOCGKEY(96)},
+    {eviocGKey(KEY_CNT / 8), EVIOCGKEY(KEY_CNT / 8)},
+    {IocSizeMask, _IOC_SIZEMASK << _IOC_SIZESHIFT},
+};
+static_assert(firstDifferent(eventDevice) == -1);
 
 // Framebuffer requests; the records themselves are the kernel's (kernel_fb.h).
-static_assert(FbioGetVScreenInfo == FBIOGET_VSCREENINFO);
-static_assert(FbioPutVScreenInfo == FBIOPUT_VSCREENINFO);
-static_assert(FbioGetFScreenInfo == FBIOGET_FSCREENINFO);
-static_assert(FbioPutCmap == FBIOPUTCMAP);
-static_assert(FbioPanDisplay == FBIOPAN_DISPLAY);
-static_assert(FbioWaitForVSync == FBIO_WAITFORVSYNC);
-static_assert(sizeof(fb_var_screeninfo) == 160);
+constexpr Same framebuffer[] = {
+    {FbioGetVScreenInfo, FBIOGET_VSCREENINFO},
+    {FbioPutVScreenInfo, FBIOPUT_VSCREENINFO},
+    {FbioGetFScreenInfo, FBIOGET_FSCREENINFO},
+    {FbioPutCmap, FBIOPUTCMAP},
+    {FbioPanDisplay, FBIOPAN_DISPLAY},
+    {FbioWaitForVSync, FBIO_WAITFORVSYNC},
+    {sizeof(fb_var_screeninfo), 160},
+};
+static_assert(firstDifferent(framebuffer) == -1);
 
 } // namespace
 } // namespace rt::lx

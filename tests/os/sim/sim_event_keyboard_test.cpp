@@ -9,6 +9,7 @@
 
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/sim/sim_event_keyboard.h"
+#include "tests/os/sim/request_case.h"
 #include "tests/support/sim_machine.h"
 
 namespace rt::test {
@@ -48,13 +49,7 @@ TEST_F(SimEventKeyboardTest, KeyMapReadsLikeEvdev)
 // request of another direction, number or type is not evdev's.
 TEST_F(SimEventKeyboardTest, KeyMapRequestsAndTheirResults)
 {
-    struct Case {
-        const char* name;
-        unsigned long request;
-        bool nullArg;
-        int result, err;
-    };
-    const Case cases[] = {
+    const RequestCase cases[] = {
         {"no bytes", lx::eviocGKey(0), false, 0, 0},
         {"no bytes, no buffer", lx::eviocGKey(0), true, 0, 0},
         {"one byte", lx::eviocGKey(1), false, 1, 0},
@@ -73,16 +68,13 @@ TEST_F(SimEventKeyboardTest, KeyMapRequestsAndTheirResults)
     for (int code : {0, 30, 127, 128, 0x2FF})
         kbd->press(code);
     kbd->press(0x300);   // beyond the map: ignored
-    for (const Case& c : cases) {
+    for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
         uint8_t buf[256];
         std::fill(std::begin(buf), std::end(buf), 0xEE);
-        errno = 0;
-        EXPECT_EQ(os().ioctl(fd, c.request, c.nullArg ? nullptr : buf), c.result);
-        if (c.result < 0) {
-            EXPECT_EQ(errno, c.err);
+        expectAnswer(fd, c, buf);
+        if (c.result < 0)
             continue;
-        }
         for (int i = 0; i < 256; ++i) {
             const uint8_t want = i >= c.result ? 0xEE : i < 96 ? kbd->keyBits[size_t(i)] : 0xEE;
             ASSERT_EQ(buf[i], want) << i;

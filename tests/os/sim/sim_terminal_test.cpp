@@ -8,6 +8,7 @@
 
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/sim/sim_mouse.h"
+#include "tests/os/sim/request_case.h"
 #include "tests/support/sim_machine.h"
 
 namespace rt::test {
@@ -57,13 +58,7 @@ TEST_F(SimTerminalTest, RegularFilesPassThroughAndMissingDevicesFail)
 // that is not a terminal's, EFAULT for a record that cannot be copied.
 TEST_F(SimTerminalTest, RequestsAndTheirResults)
 {
-    struct Case {
-        const char* name;
-        unsigned long request;
-        bool nullArg;
-        int result, err;
-    };
-    const Case cases[] = {
+    const RequestCase cases[] = {
         {"TCGETS", lx::TcGets, false, 0, 0},
         {"TCSETS", lx::TcSets, false, 0, 0},
         {"TCSETSW", lx::TcSetsW, false, 0, 0},
@@ -80,18 +75,14 @@ TEST_F(SimTerminalTest, RequestsAndTheirResults)
         {"an event device request", lx::EviocGKey16, false, -1, ENOTTY},
         {"an unknown request without a record", 0x54FF, true, -1, ENOTTY},
     };
-    for (const Case& c : cases) {
+    for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
         lx::KernelTermios t{};
         ASSERT_EQ(os().ioctl(0, lx::TcGets, &t), 0);
         uint8_t arg[sizeof t];
         std::memcpy(arg, &t, sizeof t);
         arg[0] = lx::TioclGetShiftState;   // a TIOCLINUX subcode, a byte to push, a flag byte
-        errno = 0;
-        EXPECT_EQ(os().ioctl(0, c.request, c.nullArg ? nullptr : arg), c.result);
-        if (c.result != 0) {
-            EXPECT_EQ(errno, c.err);
-        }
+        expectAnswer(0, c, arg);
     }
 }
 
