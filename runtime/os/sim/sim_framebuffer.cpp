@@ -237,8 +237,11 @@ int SimFramebuffer::putCmap(const fb_cmap* arg)
         return fail(E2BIG);
     if (uint64_t{c.len} * sizeof(uint16_t) > kmallocMax)
         return fail(ENOMEM);
+    // Colour registers of 256 and above do not exist. The kernel's virtual framebuffer sets
+    // the registers below 256 and drops the rest; this device refuses the whole request,
+    // so that a write past the map shows.
     if (uint64_t{c.start} + c.len > 256)
-        return fail(EINVAL);   // colour registers of 256 and above do not exist
+        return fail(EINVAL);
     if (config_.drm && var_.bits_per_pixel != 8 && uint64_t{c.start} + c.len > 16)
         return fail(EINVAL);   // a true-colour mode keeps a 16-entry pseudo palette
     if (!c.red || !c.green || !c.blue)
