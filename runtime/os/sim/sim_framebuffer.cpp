@@ -237,16 +237,18 @@ int SimFramebuffer::putCmap(const fb_cmap* arg)
         return fail(E2BIG);
     if (uint64_t{c.len} * sizeof(uint16_t) > kmallocMax)
         return fail(ENOMEM);
-    // Colour registers of 256 and above do not exist. The kernel's virtual framebuffer sets
-    // the registers below 256 and drops the rest; this device refuses the whole request,
-    // so that a write past the map shows.
-    if (uint64_t{c.start} + c.len > 256)
+    if (c.len > 0 && (!c.red || !c.green || !c.blue))
+        return fail(EFAULT);   // the arrays are copied in before any register is set
+    if (c.start > uint32_t{INT32_MAX})
+        return fail(EINVAL);   // the kernel takes the start as a signed number
+    // DRM checks the whole range against its table: the 256 gamma entries of an 8-bit mode,
+    // the 16-entry pseudo palette of a true-colour one.
+    const uint64_t entries = var_.bits_per_pixel == 8 ? 256 : 16;
+    if (config_.drm && uint64_t{c.start} + c.len > entries)
         return fail(EINVAL);
-    if (config_.drm && var_.bits_per_pixel != 8 && uint64_t{c.start} + c.len > 16)
-        return fail(EINVAL);   // a true-colour mode keeps a 16-entry pseudo palette
-    if (!c.red || !c.green || !c.blue)
-        return fail(EFAULT);
-    for (uint32_t i = 0; i < c.len; ++i) {
+    // A legacy device sets register after register and stops at the first it does not
+    // have, 256; the request still succeeds.
+    for (uint32_t i = 0; i < c.len && uint64_t{c.start} + i < 256; ++i) {
         red[c.start + i] = c.red[i];
         green[c.start + i] = c.green[i];
         blue[c.start + i] = c.blue[i];

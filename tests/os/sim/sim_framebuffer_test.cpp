@@ -198,34 +198,43 @@ TEST(SimFramebuffer, PutVariableInformationAdjustsOrRefuses)
     }
 }
 
-TEST(SimFramebuffer, ColourMapKeeps256RegistersOrRefusesTheWholeRequest)
+// FBIOPUTCMAP copies the colour arrays in first (E2BIG, ENOMEM, EFAULT), then sets register
+// after register: a legacy device stops at register 256 and still succeeds, DRM refuses a
+// range its table does not hold.
+TEST(SimFramebuffer, ColourMapSetsRegistersBelow256)
 {
     struct Case {
         const char* name;
         Config config;
         uint32_t start, len;
         bool arrays;   // colour arrays given
-        int err;
+        int err;       // 0: accepted, registers start .. min(start + len, 256) - 1 set
     };
     const Case cases[] = {
         {"all 256", legacy, 0, 256, true, 0},
         {"the last one", legacy, 255, 1, true, 0},
         {"none", legacy, 0, 0, true, 0},
-        {"register 256", legacy, 256, 1, true, EINVAL},
-        {"running past 255", legacy, 250, 7, true, EINVAL},
-        {"start wrapping round", legacy, 0xFFFFFFFFu, 2, true, EINVAL},
+        {"none, without arrays", legacy, 0, 0, false, 0},
+        {"register 256 alone", legacy, 256, 1, true, 0},
+        {"running past 255", legacy, 250, 7, true, 0},
+        {"a start beyond a signed number", legacy, 0x80000000u, 1, true, EINVAL},
         {"a length too big for the copy", legacy, 0, 1u << 30, true, E2BIG},
-        {"a length too big to allocate", legacy, 0, (4u << 20) / 2 + 1, true, ENOMEM},
-        {"the largest allocation, then the range", legacy, 0, (4u << 20) / 2, true, EINVAL},
+        {"a length too big to allocate", legacy, 0, (1u << 30) - 1, true, ENOMEM},
+        {"just too big to allocate", legacy, 0, (4u << 20) / 2 + 1, true, ENOMEM},
+        {"the largest allocation", legacy, 0, (4u << 20) / 2, true, 0},
         {"no colour arrays", legacy, 0, 16, false, EFAULT},
         {"drm true colour: 16 pseudo-palette entries", drm32, 0, 16, true, 0},
         {"drm true colour: entry 16", drm32, 15, 2, true, EINVAL},
         {"drm 8 bits: all 256", drm8, 0, 256, true, 0},
+        {"drm 8 bits: past 255", drm8, 250, 7, true, EINVAL},
     };
+    constexpr uint16_t untouched = 0xAAAA;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimFramebuffer fb(c.config);
-        fb.red.fill(0xAAAA);
+        fb.red.fill(untouched);
+        fb.green.fill(untouched);
+        fb.blue.fill(untouched);
         std::vector<uint16_t> r(256), g(256), b(256);
         for (uint16_t i = 0; i < 256; ++i) {
             r[i] = uint16_t(i * 0x101);
@@ -236,23 +245,16 @@ TEST(SimFramebuffer, ColourMapKeeps256RegistersOrRefusesTheWholeRequest)
                      c.arrays ? b.data() : nullptr, nullptr};
         errno = 0;
         const int result = fb.ioctl(lx::FbioPutCmap, &cmap);
+        EXPECT_EQ(result, c.err == 0 ? 0 : -1);
         if (c.err != 0) {
-            EXPECT_EQ(result, -1);
             EXPECT_EQ(errno, c.err);
-            EXPECT_EQ(fb.cmapWrites, 0);
-            for (uint16_t v : fb.red)
-                ASSERT_EQ(v, 0xAAAA) << "a refused request sets no register";
-            continue;
         }
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(fb.cmapWrites, 1);
+        EXPECT_EQ(fb.cmapWrites, c.err == 0 ? 1 : 0);
         for (uint32_t i = 0; i < 256; ++i) {
-            const bool set = i >= c.start && i < c.start + c.len;
-            EXPECT_EQ(fb.red[i], set ? r[i - c.start] : 0xAAAA) << i;
-            if (set) {
-                EXPECT_EQ(fb.green[i], g[i - c.start]) << i;
-                EXPECT_EQ(fb.blue[i], b[i - c.start]) << i;
-            }
+            const bool set = c.err == 0 && i >= c.start && uint64_t{i} < uint64_t{c.start} + c.len;
+            ASSERT_EQ(fb.red[i], set ? r[i - c.start] : untouched) << i;
+            ASSERT_EQ(fb.green[i], set ? g[i - c.start] : untouched) << i;
+            ASSERT_EQ(fb.blue[i], set ? b[i - c.start] : untouched) << i;
         }
     }
 }
