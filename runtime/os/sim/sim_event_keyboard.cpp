@@ -15,7 +15,8 @@ int SimEventKeyboard::ioctl(unsigned long request, void* arg)
     if (!arg && len > 0)
         return fail(EFAULT);
     size_t n = std::min(len, keyBits.size());
-    std::memcpy(arg, keyBits.data(), n);
+    if (n > 0)
+        std::memcpy(arg, keyBits.data(), n);
     return static_cast<int>(n);   // evdev returns the number of bytes copied
 }
 
