@@ -154,6 +154,8 @@ void* SimOs::mmap(void* addr, size_t length, int prot, int flags, int fd, off_t 
     }
     if (!d->device) {
         void* p = ::mmap(addr, length, prot, flags, d->realFd, offset);
+        if (p != MAP_FAILED)
+            realMappings_[p] = length;
         record("mmap", d->path, length, p == MAP_FAILED ? -1 : 0);
         return p;
     }
@@ -164,10 +166,22 @@ void* SimOs::mmap(void* addr, size_t length, int prot, int flags, int fd, off_t 
 
 int SimOs::munmap(void* addr, size_t length)
 {
-    // Device memory belongs to its device; only real mappings are given back.
-    (void)addr;
-    (void)length;
-    return 0;
+    // A mapping of a real file is the kernel's: it is given back to the kernel. Device
+    // memory belongs to its device and stays where it is.
+    auto real = realMappings_.find(addr);
+    if (real == realMappings_.end())
+        return 0;
+    const int r = ::munmap(addr, length);
+    if (r == 0) {
+        // The kernel gives back whole pages; the rest of a longer mapping stays mapped.
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t cut = (length + page - 1) / page * page;
+        const size_t whole = real->second;
+        realMappings_.erase(real);
+        if (cut < whole)
+            realMappings_[static_cast<uint8_t*>(addr) + cut] = whole - cut;
+    }
+    return r;
 }
 
 // Children are real processes: the media player is a program on PATH.

@@ -81,6 +81,7 @@ private:
     std::shared_ptr<SimTerminal> terminal_;
     std::map<std::string, std::shared_ptr<SimDevice>> devices_;
     std::map<int, Descriptor> fds_;
+    std::map<void*, size_t> realMappings_;   // mappings of real files, given back by munmap
     int64_t clockUs_ = 1700000000LL * 1000000;   // a fixed, ordinary date
 };
 
