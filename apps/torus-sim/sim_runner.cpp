@@ -21,61 +21,49 @@
 #include "apps/torus-sim/input_files.h"
 #include "apps/torus-sim/progress.h"
 #include "apps/torus-sim/work_folder.h"
-#include "apps/torus-sim/frame_mouse.h"
 #include "runtime/base/dseg.h"
 #include "runtime/top/startup.h"
-#include "runtime/os/sim/sim_event_keyboard.h"
 #include "runtime/base/heap.h"
-#include "runtime/os/sim/sim_framebuffer.h"
-#include "runtime/os/sim/sim_os.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "viewer/control/main_program.h"
 
 namespace torussim {
 
 namespace fs = std::filesystem;
 
-const char* const Usage =
-    "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
-    "                 [--frame-us N] [--realtime] [--no-mouse]\n"
-    "                 [--fb legacy|drm16|drm32] [--check-heap] [--version]\n"
-    "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
-    "  screenshots. Without --script it plays a built-in demonstration.\n"
-    "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
-    "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
-    "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
-    "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
-    "  reported as taken, the screen unchanged), and the run-time emulates the\n"
-    "  program's mode on them.\n"
-    "  On a terminal, a long run shows its progress on standard error.\n"
-    "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
-    "  same at the start of every frame.\n"
-    "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
-    "  mode is emulated it also writes NAME-device.png, the device's whole screen.\n";
-
 namespace {
 
-// The --fb names and the framebuffers they stand for.
-struct DeviceRow {
-    const char* name;
-    Device device;
-    rt::SimFramebuffer::Config config;
-};
-
-const DeviceRow Devices[] = {
-    {"legacy", Device::Legacy, {}},
-    {"drm16", Device::Drm16, {.width = 1920, .height = 1080, .bpp = 16, .drm = true, .drmRaisesDepth = true}},
-    {"drm32", Device::Drm32, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true}},
-};
-
-const DeviceRow& deviceRow(Device d)
+// "legacy, drm16 or drm32"
+std::string kindNames(const char* separator, const char* last)
 {
-    for (const DeviceRow& r : Devices)
-        if (r.device == d)
-            return r;
-    return Devices[0];
+    std::string names;
+    const auto kinds = rt::framebufferKinds();
+    for (size_t i = 0; i < kinds.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == kinds.size() ? last : separator) + std::string(kinds[i].name);
+    return names;
 }
 
 } // namespace
+
+std::string usage()
+{
+    return "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
+           "                 [--frame-us N] [--realtime] [--no-mouse]\n"
+           "                 [--fb " + kindNames("|", "|") + "] [--check-heap] [--version]\n"
+           "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
+           "  screenshots. Without --script it plays a built-in demonstration.\n"
+           "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
+           "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
+           "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
+           "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
+           "  reported as taken, the screen unchanged), and the run-time emulates the\n"
+           "  program's mode on them.\n"
+           "  On a terminal, a long run shows its progress on standard error.\n"
+           "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
+           "  same at the start of every frame.\n"
+           "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
+           "  mode is emulated it also writes NAME-device.png, the device's whole screen.\n";
+}
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
 {
@@ -113,15 +101,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
         } else if (a == "--fb") {
             if (!value(v))
                 return false;
-            const DeviceRow* row = nullptr;
-            for (const DeviceRow& r : Devices)
-                if (v == r.name)
-                    row = &r;
+            const rt::FramebufferKindRow* row = rt::findFramebufferKind(v);
             if (!row) {
-                error = "--fb takes legacy, drm16 or drm32";
+                error = "--fb takes " + kindNames(", ", " or ");
                 return false;
             }
-            o.device = row->device;
+            o.device = row->kind;
         } else if (a == "--realtime") {
             o.realtime = true;
         } else if (a == "--no-mouse") {
@@ -191,7 +176,8 @@ class Run {
 public:
     Run(const Options& o, std::vector<Command> script, std::ostream& out, std::ostream& err)
         : o_(o), script_(std::move(script)), out_(out), err_(err),
-          fb_(std::make_shared<rt::SimFramebuffer>(deviceRow(o.device).config)), progress_(err, totalFrames(script_)),
+          devices_(rt::buildStandardMachine(sim_, {.framebuffer = o.device, .mouse = !o.noMouse})),
+          fb_(devices_.framebuffer), mouse_(devices_.mouse), progress_(err, totalFrames(script_)),
           started_(std::chrono::steady_clock::now())
     {
     }
@@ -216,8 +202,9 @@ private:
     std::ostream& err_;
 
     rt::SimOs sim_;
+    rt::StandardDevices devices_;
     std::shared_ptr<rt::SimFramebuffer> fb_;
-    std::shared_ptr<FrameMouse> mouse_;
+    std::shared_ptr<rt::SimFrameMouse> mouse_;   // null without a mouse
     size_t next_ = 0;                 // next script command
     int64_t framesLeft_ = 0;          // frames still to run for the current "frames" command
     std::deque<std::string> keys_;    // keys not typed yet: one is typed per frame
@@ -298,7 +285,7 @@ void Run::frameStarts()
             const Command& c = script_[next_++];
             if (c.kind == Command::Kind::Mouse) {
                 auto p = mousePacket(c.dx, c.dy, c.buttons);
-                mouse_->mouse.queuePacket(p[0], p[1], p[2]);
+                mouse_->queuePacket(p[0], p[1], p[2]);
             } else if (c.kind == Command::Kind::Key) {
                 keys_.push_back(c.text);
             } else if (c.kind == Command::Kind::Shot) {
@@ -467,15 +454,10 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
 {
     if (device)
         device->atStart = fb_->var();
-    sim_.autoAdvanceUs = 1;   // every clock reading moves it on, so busy waits end
-    sim_.addDevice("/dev/fb0", fb_);
-    if (!o_.noMouse) {
-        mouse_ = std::make_shared<FrameMouse>(sim_);
+    if (mouse_) {
         mouse_->onRead = [this] { captureFrame(); };
-        mouse_->onFrame = [this] { frameStarts(); };
-        sim_.addDevice("/dev/input/mice", mouse_);
+        mouse_->onFrame = [this](int64_t) { frameStarts(); };
     }
-    sim_.addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
     sim_.terminal().onStarved = [this] { keyWaitOutsideLoop(); };
 
     std::error_code ec;
@@ -488,13 +470,14 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
     // run-time's collector must not outlive the run: it would reap the caller's children.
     struct sigaction childAction{};
     (void)sigaction(SIGCHLD, nullptr, &childAction);
+    rt::Os& previous = rt::os();   // a test's machine, when a test runs this
     rt::setOs(&sim_);
     rt::resetDseg();
     char name[] = "torus-viewer";
     char* argv[] = {name, nullptr};
     int status = rt::rtmain(1, argv, viewer::progrm);
     (void)sigaction(SIGCHLD, &childAction, nullptr);
-    rt::setOs(nullptr);
+    rt::setOs(&previous);
     fs::current_path(home, ec);
     progress_.finish();
     // A recording's last frame lasts as long as a frame does; on the real clock, until now.

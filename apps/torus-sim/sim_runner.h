@@ -9,13 +9,9 @@
 
 #include "apps/torus-sim/script.h"
 #include "runtime/os/kernel_fb.h"
+#include "runtime/os/sim/standard_machine.h"
 
 namespace torussim {
-
-// The framebuffer the simulated machine has: the older firmware driver, which switches to
-// any mode the program asks for, or the kernel's DRM framebuffer emulation at 1920 x 1080,
-// which keeps its boot depth and size (the run-time then emulates the program's modes).
-enum class Device { Legacy, Drm16, Drm32 };
 
 struct Options {
     std::string scriptPath;          // "" plays the built-in demonstration
@@ -26,7 +22,7 @@ struct Options {
     bool realtime = false;           // the real clock instead
     bool noMouse = false;            // no "/dev/input/mice"
     bool checkHeap = false;          // the program heap's top must be the same at every frame
-    Device device = Device::Legacy;  // --fb
+    rt::FramebufferKind device = rt::FramebufferKind::Legacy;   // --fb
     bool progress = false;           // a progress line on the error stream (for a terminal)
     bool version = false;            // --version: say which version, run nothing
 };
@@ -41,7 +37,7 @@ struct DeviceRecord {
 // Parses the command line; false with a one-line message in `error` (or `help` set for
 // --help).
 bool parseOptions(int argc, char** argv, Options& options, std::string& error, bool& help);
-extern const char* const Usage;
+std::string usage();
 
 // Runs the script and reports on `out`: the screenshots, the program's console output and
 // its exit status. Returns the program's exit status, or 2 when the script or the options

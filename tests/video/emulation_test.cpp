@@ -333,7 +333,7 @@ TEST_F(Emulated, TheConsolesColourMapIsLeftAlone)
     expectPresented(0, 2);
     intr45(3);
     for (const auto& c : sim().calls)
-        EXPECT_FALSE(c.op == "ioctl" && c.request == lx::FbioPutCmap);
+        EXPECT_FALSE(c.kind == SimCallKind::Ioctl && c.request == lx::FbioPutCmap);
     EXPECT_EQ(fb->cmapWrites, 0);
     EXPECT_EQ(fb->red, red);
     EXPECT_EQ(fb->green, green);

@@ -46,7 +46,7 @@ TEST_F(SimTerminalTest, RegularFilesPassThroughAndMissingDevicesFail)
     EXPECT_STREQ(buf, "hello");
     EXPECT_EQ(os().close(fd), 0);
     EXPECT_EQ(os().open("/dev/fb0", 2), -1);
-    EXPECT_EQ(sim().count("read", "f.txt"), 1u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Read, "f.txt"), 1u);
 }
 
 TEST_F(SimTerminalTest, VirtualConsoleAnswersShiftAndLockState)
