@@ -5,14 +5,16 @@
 
 namespace rt {
 
-SimCallRecord::SimCallRecord(size_t capacity) : ring_(std::max<size_t>(capacity, 1)) {}
+SimCallRecord::SimCallRecord(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
 
-// A slot is written over in place, so once the ring has gone round a call allocates nothing
-// for a path that fits where the slot's last one did.
+// The ring grows to its bound and then goes round. A slot is written over in place, so from
+// then on a call allocates nothing for a path that fits where the slot's last one did.
 void SimCallRecord::add(SimCallKind kind, std::string_view path, unsigned long request, size_t count, long result)
 {
+    if (size_ < capacity_ && size_ == ring_.size())
+        ring_.emplace_back();
     SimCall& slot = ring_[(start_ + size_) % ring_.size()];
-    if (size_ == ring_.size())
+    if (size_ == capacity_)
         start_ = (start_ + 1) % ring_.size();
     else
         ++size_;
@@ -26,11 +28,12 @@ void SimCallRecord::add(SimCallKind kind, std::string_view path, unsigned long r
 
 void SimCallRecord::setCapacity(size_t capacity)
 {
-    capacity = std::max<size_t>(capacity, 1);
-    const size_t keep = std::min(size_, capacity);
-    std::vector<SimCall> ring(capacity);
+    capacity_ = std::max<size_t>(capacity, 1);
+    const size_t keep = std::min(size_, capacity_);
+    std::vector<SimCall> ring;
+    ring.reserve(keep);
     for (size_t i = 0; i < keep; ++i)
-        ring[i] = std::move(ring_[(start_ + size_ - keep + i) % ring_.size()]);
+        ring.push_back(std::move(ring_[(start_ + size_ - keep + i) % ring_.size()]));
     ring_ = std::move(ring);
     start_ = 0;
     size_ = keep;

@@ -62,11 +62,16 @@ public:
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    size_t capacity() const { return ring_.size(); }
+    size_t capacity() const { return capacity_; }
     // A test sets the bound; the newest calls that fit are kept. At least one is kept.
     void setCapacity(size_t capacity);
     uint64_t total() const { return total_; }
-    void clear() { size_ = 0; }
+    void clear()
+    {
+        size_ = 0;
+        start_ = 0;
+        ring_.clear();
+    }
 
     // Call i of those held, 0 the oldest.
     const SimCall& operator[](size_t i) const { return ring_[(start_ + i) % ring_.size()]; }
@@ -85,7 +90,8 @@ public:
     size_t count(SimCallKind kind, std::string_view path) const;
 
 private:
-    std::vector<SimCall> ring_;
+    std::vector<SimCall> ring_;   // grows to capacity_ slots, then goes round
+    size_t capacity_;
     size_t start_ = 0;   // the slot of the oldest held call
     size_t size_ = 0;
     uint64_t total_ = 0;
