@@ -61,4 +61,13 @@ std::string SimMachine::readFile(const std::string& name)
     return s.str();
 }
 
+std::string SimMachine::screenText()
+{
+    std::string out;
+    for (char ch : term().output)
+        if (ch != '\r')
+            out += ch;
+    return out;
+}
+
 } // namespace rt::test

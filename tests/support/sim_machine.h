@@ -27,6 +27,8 @@ protected:
     // Writes a file in the temporary folder and returns its path.
     std::string writeFile(const std::string& name, const std::string& bytes);
     std::string readFile(const std::string& name);
+    // What the terminal showed, line ends as plain line feeds.
+    std::string screenText();
 
 private:
     std::unique_ptr<SimOs> sim_;

@@ -36,15 +36,6 @@ protected:
         setfbp();
     }
 
-    std::string screenText()
-    {
-        std::string out;
-        for (char ch : term().output)
-            if (ch != '\r')
-                out += ch;
-        return out;
-    }
-
     // The colour a surface pixel stands for, 0x00RRGGBB.
     static uint32_t colourOf(uint32_t v)
     {

@@ -41,16 +41,6 @@ protected:
         return r;
     }
 
-    // What the terminal showed, line ends as plain line feeds.
-    std::string screenText()
-    {
-        std::string out;
-        for (char ch : term().output)
-            if (ch != '\r')
-                out += ch;
-        return out;
-    }
-
     std::vector<size_t> mmapLengths()
     {
         std::vector<size_t> r;
