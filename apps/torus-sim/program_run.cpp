@@ -14,7 +14,7 @@ namespace {
 // What a run changes in this process, put back however it ends.
 class RunGuard {
 public:
-    RunGuard(rt::Os& os, const std::filesystem::path& home) : home_(home)
+    RunGuard(rt::Os& os, const std::filesystem::path& home) : previous_(rt::os()), home_(home)
     {
         (void)sigaction(SIGCHLD, nullptr, &childAction_);
         rt::setOs(&os);
@@ -23,13 +23,14 @@ public:
     ~RunGuard()
     {
         (void)sigaction(SIGCHLD, &childAction_, nullptr);
-        rt::setOs(nullptr);
+        rt::setOs(&previous_);   // a test's machine, when a test runs this
         std::error_code ec;
         std::filesystem::current_path(home_, ec);
     }
 
 private:
     struct sigaction childAction_{};
+    rt::Os& previous_;
     std::filesystem::path home_;
 };
 

@@ -20,73 +20,29 @@
 #include "apps/torus-sim/progress.h"
 #include "apps/torus-sim/program_run.h"
 #include "apps/torus-sim/work_folder.h"
-#include "apps/torus-sim/frame_mouse.h"
 #include "runtime/base/dseg.h"
 #include "runtime/top/startup.h"
-#include "runtime/os/sim/sim_event_keyboard.h"
 #include "runtime/base/heap.h"
-#include "runtime/os/sim/sim_framebuffer.h"
-#include "runtime/os/sim/sim_os.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "viewer/control/main_program.h"
 
 namespace torussim {
 
 namespace fs = std::filesystem;
 
-const char* const Usage =
-    "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
-    "                 [--frame-us N] [--realtime] [--no-mouse]\n"
-    "                 [--fb legacy|drm16|drm32] [--check-heap] [--version]\n"
-    "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
-    "  screenshots. Without --script it plays a built-in demonstration.\n"
-    "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
-    "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
-    "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
-    "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
-    "  reported as taken, the screen unchanged), and the run-time emulates the\n"
-    "  program's mode on them.\n"
-    "  On a terminal, a long run shows its progress on standard error.\n"
-    "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
-    "  same at the start of every frame.\n"
-    "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
-    "  mode is emulated it also writes NAME-device.png, the device's whole screen.\n";
-
 namespace {
 
-// The --fb names and the framebuffers they stand for.
-struct DeviceRow {
-    const char* name;
-    Device device;
-    rt::SimFramebuffer::Config config;
-};
-
-const DeviceRow Devices[] = {
-    {"legacy", Device::Legacy, {}},
-    {"drm16", Device::Drm16, {.width = 1920, .height = 1080, .bpp = 16, .drm = true, .drmRaisesDepth = true}},
-    {"drm32", Device::Drm32, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true}},
-};
-
-const DeviceRow& deviceRow(Device d)
+// "legacy, drm16 or drm32"
+std::string kindNames(const char* separator, const char* last)
 {
-    for (const DeviceRow& r : Devices)
-        if (r.device == d)
-            return r;
-    return Devices[0];
+    std::string names;
+    const auto kinds = rt::framebufferKinds();
+    for (size_t i = 0; i < kinds.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == kinds.size() ? last : separator) + std::string(kinds[i].name);
+    return names;
 }
 
 } // namespace
-
-bool deviceNamed(const std::string& name, Device& device)
-{
-    for (const DeviceRow& r : Devices)
-        if (name == r.name) {
-            device = r.device;
-            return true;
-        }
-    return false;
-}
-
-rt::SimFramebuffer::Config deviceConfig(Device device) { return deviceRow(device).config; }
 
 bool optionValue(int argc, char** argv, int& i, std::string& into, std::string& error)
 {
@@ -112,10 +68,12 @@ ProgramOption parseProgramOption(int argc, char** argv, int& i, ProgramChoice& c
         return ProgramOption::NotOurs;
     if (!optionValue(argc, argv, i, v, error))
         return ProgramOption::Failed;
-    if (!deviceNamed(v, c.device)) {
-        error = "--fb takes legacy, drm16 or drm32";
+    const rt::FramebufferKindRow* row = rt::findFramebufferKind(v);
+    if (!row) {
+        error = "--fb takes " + kindNames(", ", " or ");
         return ProgramOption::Failed;
     }
+    c.device = row->kind;
     return ProgramOption::Taken;
 }
 
@@ -126,6 +84,26 @@ bool checkProgramChoice(const ProgramChoice& c, std::string& error)
         return false;
     }
     return true;
+}
+
+std::string usage()
+{
+    return "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
+           "                 [--frame-us N] [--realtime] [--no-mouse]\n"
+           "                 [--fb " + kindNames("|", "|") + "] [--check-heap] [--version]\n"
+           "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
+           "  screenshots. Without --script it plays a built-in demonstration.\n"
+           "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
+           "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
+           "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
+           "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
+           "  reported as taken, the screen unchanged), and the run-time emulates the\n"
+           "  program's mode on them.\n"
+           "  On a terminal, a long run shows its progress on standard error.\n"
+           "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
+           "  same at the start of every frame.\n"
+           "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
+           "  mode is emulated it also writes NAME-device.png, the device's whole screen.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
@@ -223,7 +201,8 @@ class Run {
 public:
     Run(const Options& o, std::vector<Command> script, std::ostream& out, std::ostream& err)
         : o_(o), script_(std::move(script)), out_(out), err_(err),
-          fb_(std::make_shared<rt::SimFramebuffer>(deviceRow(o.device).config)), progress_(err, totalFrames(script_)),
+          devices_(rt::buildStandardMachine(sim_, {.framebuffer = o.device, .mouse = !o.noMouse})),
+          fb_(devices_.framebuffer), mouse_(devices_.mouse), progress_(err, totalFrames(script_)),
           started_(std::chrono::steady_clock::now())
     {
     }
@@ -248,8 +227,9 @@ private:
     std::ostream& err_;
 
     rt::SimOs sim_;
+    rt::StandardDevices devices_;
     std::shared_ptr<rt::SimFramebuffer> fb_;
-    std::shared_ptr<FrameMouse> mouse_;
+    std::shared_ptr<rt::SimFrameMouse> mouse_;   // null without a mouse
     size_t next_ = 0;                 // next script command
     int64_t framesLeft_ = 0;          // frames still to run for the current "frames" command
     std::deque<std::string> keys_;    // keys not typed yet: one is typed per frame
@@ -330,7 +310,7 @@ void Run::frameStarts()
             const Command& c = script_[next_++];
             if (c.kind == Command::Kind::Mouse) {
                 auto p = mousePacket(c.dx, c.dy, c.buttons);
-                mouse_->mouse.queuePacket(p[0], p[1], p[2]);
+                mouse_->queuePacket(p[0], p[1], p[2]);
             } else if (c.kind == Command::Kind::Key) {
                 keys_.push_back(c.text);
             } else if (c.kind == Command::Kind::Shot) {
@@ -499,15 +479,10 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
 {
     if (device)
         device->atStart = fb_->var();
-    sim_.autoAdvanceUs = 1;   // every clock reading moves it on, so busy waits end
-    sim_.addDevice("/dev/fb0", fb_);
-    if (!o_.noMouse) {
-        mouse_ = std::make_shared<FrameMouse>(sim_);
+    if (mouse_) {
         mouse_->onRead = [this] { captureFrame(); };
-        mouse_->onFrame = [this] { frameStarts(); };
-        sim_.addDevice("/dev/input/mice", mouse_);
+        mouse_->onFrame = [this](int64_t) { frameStarts(); };
     }
-    sim_.addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
     sim_.terminal().onStarved = [this] { keyWaitOutsideLoop(); };
 
     std::string why;

@@ -10,13 +10,9 @@
 #include "apps/torus-sim/script.h"
 #include "runtime/os/kernel_fb.h"
 #include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/os/sim/standard_machine.h"
 
 namespace torussim {
-
-// The framebuffer the simulated machine has: the older firmware driver, which switches to
-// any mode the program asks for, or the kernel's DRM framebuffer emulation at 1920 x 1080,
-// which keeps its boot depth and size (the run-time then emulates the program's modes).
-enum class Device { Legacy, Drm16, Drm32 };
 
 struct Options {
     std::string scriptPath;          // "" plays the built-in demonstration
@@ -27,7 +23,7 @@ struct Options {
     bool realtime = false;           // the real clock instead
     bool noMouse = false;            // no "/dev/input/mice"
     bool checkHeap = false;          // the program heap's top must be the same at every frame
-    Device device = Device::Legacy;  // --fb
+    rt::FramebufferKind device = rt::FramebufferKind::Legacy;   // --fb
     bool progress = false;           // a progress line on the error stream (for a terminal)
     bool version = false;            // --version: say which version, run nothing
 };
@@ -37,7 +33,7 @@ struct Options {
 struct ProgramChoice {
     std::string texturePath;         // "" writes the built-in texture
     bool noTexture = false;          // start without a texture.bmp
-    Device device = Device::Legacy;  // --fb
+    rt::FramebufferKind device = rt::FramebufferKind::Legacy;   // --fb
 };
 enum class ProgramOption { NotOurs, Taken, Failed };
 // Takes argv[i] (and its value, moving i past it) when it is --texture, --no-texture or --fb;
@@ -48,9 +44,6 @@ bool checkProgramChoice(const ProgramChoice& choice, std::string& error);
 // The value of the option at argv[i], moving i to it; false with the message.
 bool optionValue(int argc, char** argv, int& i, std::string& into, std::string& error);
 
-// The --fb name of a framebuffer (false for a name that is none), and how it is simulated.
-bool deviceNamed(const std::string& name, Device& device);
-rt::SimFramebuffer::Config deviceConfig(Device device);
 
 // The simulated framebuffer's variable information before the program started and after it
 // ended, for callers that check the program gave the device back as it found it.
@@ -62,7 +55,7 @@ struct DeviceRecord {
 // Parses the command line; false with a one-line message in `error` (or `help` set for
 // --help).
 bool parseOptions(int argc, char** argv, Options& options, std::string& error, bool& help);
-extern const char* const Usage;
+std::string usage();
 
 // Runs the script and reports on `out`: the screenshots, the program's console output and
 // its exit status. Returns the program's exit status, or 2 when the script or the options

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "apps/screenshot/screenshot.h"
-#include "apps/torus-sim/frame_mouse.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "apps/torus-sim/input_files.h"
 #include "apps/torus-sim/program_run.h"
 #include "apps/torus-sim/script.h"
@@ -118,8 +118,8 @@ std::string buttonLetters(int buttons)
 class WindowRun {
 public:
     WindowRun(const Options& o, Display& display)
-        : o_(o), display_(display), fb_(std::make_shared<rt::SimFramebuffer>(torussim::deviceConfig(o.program.device))),
-          mouse_(std::make_shared<torussim::FrameMouse>(sim_)), keyboard_(std::make_shared<rt::SimEventKeyboard>()),
+        : o_(o), display_(display), fb_(std::make_shared<rt::SimFramebuffer>(rt::framebufferKind(o.program.device).config)),
+          mouse_(std::make_shared<rt::SimFrameMouse>(sim_)), keyboard_(std::make_shared<rt::SimEventKeyboard>()),
           os_(sim_)
     {
     }
@@ -149,7 +149,7 @@ private:
     Display& display_;
     rt::SimOs sim_;
     std::shared_ptr<rt::SimFramebuffer> fb_;
-    std::shared_ptr<torussim::FrameMouse> mouse_;
+    std::shared_ptr<rt::SimFrameMouse> mouse_;
     std::shared_ptr<rt::SimEventKeyboard> keyboard_;
     PresentingOs os_;
 
@@ -191,10 +191,10 @@ void WindowRun::logFrame(const std::vector<std::string>& lines)
 void WindowRun::deliverInput()
 {
     std::vector<std::string> lines;
-    if (mouse_->mouse.waiting() < MouseFeed::MaxWaiting)
+    if (mouse_->waiting() < MouseFeed::MaxWaiting)
         for (const MouseStep& s : feed_.take()) {
             const auto p = torussim::mousePacket(s.dx, s.dy, s.buttons);
-            mouse_->mouse.queuePacket(p[0], p[1], p[2]);
+            mouse_->queuePacket(p[0], p[1], p[2]);
             lines.push_back("mouse " + std::to_string(s.dx) + " " + std::to_string(s.dy) +
                             (s.buttons ? " " + buttonLetters(s.buttons) : ""));
         }
@@ -415,7 +415,7 @@ int WindowRun::execute(const fs::path& home, const fs::path& workDir)
     }
     sim_.addDevice("/dev/fb0", fb_);
     mouse_->onRead = [this] { presentingPoint(); };
-    mouse_->onFrame = [this] { frameStarts(); };
+    mouse_->onFrame = [this](int64_t) { frameStarts(); };
     sim_.addDevice("/dev/input/mice", mouse_);
     sim_.addDevice("/dev/input/event0", keyboard_);
     sim_.terminal().onStarved = [this] { waitForKey(); };
@@ -468,7 +468,7 @@ void onDisplayLost()
 // device that takes it, the device's whole screen where the mode is emulated.
 void pictureSize(const Options& o, int& w, int& h)
 {
-    const rt::SimFramebuffer::Config c = torussim::deviceConfig(o.program.device);
+    const rt::SimFramebuffer::Config c = rt::framebufferKind(o.program.device).config;
     w = c.drm ? static_cast<int>(c.width) : 640;
     h = c.drm ? static_cast<int>(c.height) : 480;
 }

@@ -26,18 +26,18 @@ TEST(SimOptions, FbPicksTheSimulatedFramebufferAndRefusesOtherNames)
     const struct {
         std::vector<std::string> args;
         bool ok;
-        Device device;
+        rt::FramebufferKind device;
         const char* error;
     } cases[] = {
-        {{}, true, Device::Legacy, ""},
-        {{"--fb", "legacy"}, true, Device::Legacy, ""},
-        {{"--fb", "drm16"}, true, Device::Drm16, ""},
-        {{"--fb", "drm32", "--no-mouse"}, true, Device::Drm32, ""},
-        {{"--fb", "drm32", "--fb", "legacy"}, true, Device::Legacy, ""},
-        {{"--fb", "drm24"}, false, Device::Legacy, "--fb takes legacy, drm16 or drm32"},
-        {{"--fb", "DRM16"}, false, Device::Legacy, "--fb takes legacy, drm16 or drm32"},
-        {{"--fb", ""}, false, Device::Legacy, "--fb takes legacy, drm16 or drm32"},
-        {{"--fb"}, false, Device::Legacy, "--fb needs a value"},
+        {{}, true, rt::FramebufferKind::Legacy, ""},
+        {{"--fb", "legacy"}, true, rt::FramebufferKind::Legacy, ""},
+        {{"--fb", "drm16"}, true, rt::FramebufferKind::Drm16, ""},
+        {{"--fb", "drm32", "--no-mouse"}, true, rt::FramebufferKind::Drm32, ""},
+        {{"--fb", "drm32", "--fb", "legacy"}, true, rt::FramebufferKind::Legacy, ""},
+        {{"--fb", "drm24"}, false, rt::FramebufferKind::Legacy, "--fb takes legacy, drm16 or drm32"},
+        {{"--fb", "DRM16"}, false, rt::FramebufferKind::Legacy, "--fb takes legacy, drm16 or drm32"},
+        {{"--fb", ""}, false, rt::FramebufferKind::Legacy, "--fb takes legacy, drm16 or drm32"},
+        {{"--fb"}, false, rt::FramebufferKind::Legacy, "--fb needs a value"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words = {"torus-sim"};
@@ -57,8 +57,8 @@ TEST(SimOptions, FbPicksTheSimulatedFramebufferAndRefusesOtherNames)
             EXPECT_EQ(o.device, c.device);
         }
     }
-    EXPECT_NE(std::string(Usage).find("[--fb legacy|drm16|drm32]"), std::string::npos);
-    EXPECT_NE(std::string(Usage).find("NAME-device.png"), std::string::npos);
+    EXPECT_NE(usage().find("[--fb legacy|drm16|drm32]"), std::string::npos);
+    EXPECT_NE(usage().find("NAME-device.png"), std::string::npos);
 }
 
 // One script, played on each device: the start-up view, a rotation, the light turned, then
@@ -79,14 +79,14 @@ const char* const Script =
 const char* const Shots[] = {"start", "rotated", "keys"};
 
 struct DeviceRun {
-    void set(const char* n, Device d, uint32_t b)
+    void set(const char* n, rt::FramebufferKind d, uint32_t b)
     {
         name = n;
         device = d;
         bits = b;
     }
     const char* name = "";
-    Device device = Device::Legacy;
+    rt::FramebufferKind device = rt::FramebufferKind::Legacy;
     uint32_t bits = 0;   // of the device's pixels; 0 for the legacy device
     int status = -1;
     std::string output;
@@ -103,9 +103,9 @@ protected:
         const fs::path script = *dir / "script.txt";
         std::ofstream(script) << Script;
         runs = new std::vector<DeviceRun>(3);
-        (*runs)[0].set("legacy", Device::Legacy, 0);
-        (*runs)[1].set("drm16", Device::Drm16, 16);
-        (*runs)[2].set("drm32", Device::Drm32, 32);
+        (*runs)[0].set("legacy", rt::FramebufferKind::Legacy, 0);
+        (*runs)[1].set("drm16", rt::FramebufferKind::Drm16, 16);
+        (*runs)[2].set("drm32", rt::FramebufferKind::Drm32, 32);
         struct sigaction before{};
         (void)sigaction(SIGCHLD, nullptr, &before);
         for (DeviceRun& r : *runs) {

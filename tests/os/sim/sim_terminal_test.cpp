@@ -51,7 +51,7 @@ TEST_F(SimTerminalTest, RegularFilesPassThroughAndMissingDevicesFail)
     EXPECT_STREQ(buf, "hello");
     EXPECT_EQ(os().close(fd), 0);
     EXPECT_EQ(os().open("/dev/fb0", 2), -1);
-    EXPECT_EQ(sim().count("read", "f.txt"), 1u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Read, "f.txt"), 1u);
 }
 
 // Every request the console answers, and what it gives for the rest: ENOTTY for a request
