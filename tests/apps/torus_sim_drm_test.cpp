@@ -26,20 +26,20 @@ TEST(SimOptions, FbPicksTheSimulatedFramebufferAndRefusesOtherNames)
     const struct {
         std::vector<std::string> args;
         bool ok;
-        Device device;
+        rt::FramebufferKind device;
         const char* error;
     } cases[] = {
-        {{}, true, Device::Legacy, ""},
-        {{"--fb", "legacy"}, true, Device::Legacy, ""},
-        {{"--fb", "drm16"}, true, Device::Drm16, ""},
-        {{"--fb", "drm32", "--no-mouse"}, true, Device::Drm32, ""},
-        {{"--fb", "drm32", "--fb", "legacy"}, true, Device::Legacy, ""},
-        {{"--fb", "kms"}, true, Device::Kms, ""},
-        {{"--fb", "kms-no640"}, true, Device::KmsNo640, ""},
-        {{"--fb", "drm24"}, false, Device::Legacy, "--fb takes legacy, drm16, drm32, kms or kms-no640"},
-        {{"--fb", "DRM16"}, false, Device::Legacy, "--fb takes legacy, drm16, drm32, kms or kms-no640"},
-        {{"--fb", ""}, false, Device::Legacy, "--fb takes legacy, drm16, drm32, kms or kms-no640"},
-        {{"--fb"}, false, Device::Legacy, "--fb needs a value"},
+        {{}, true, rt::FramebufferKind::Legacy, ""},
+        {{"--fb", "legacy"}, true, rt::FramebufferKind::Legacy, ""},
+        {{"--fb", "drm16"}, true, rt::FramebufferKind::Drm16, ""},
+        {{"--fb", "drm32", "--no-mouse"}, true, rt::FramebufferKind::Drm32, ""},
+        {{"--fb", "drm32", "--fb", "legacy"}, true, rt::FramebufferKind::Legacy, ""},
+        {{"--fb", "kms"}, true, rt::FramebufferKind::Kms, ""},
+        {{"--fb", "kms-no640"}, true, rt::FramebufferKind::KmsNo640, ""},
+        {{"--fb", "drm24"}, false, rt::FramebufferKind::Legacy, "--fb takes legacy, drm16, drm32, kms or kms-no640"},
+        {{"--fb", "DRM16"}, false, rt::FramebufferKind::Legacy, "--fb takes legacy, drm16, drm32, kms or kms-no640"},
+        {{"--fb", ""}, false, rt::FramebufferKind::Legacy, "--fb takes legacy, drm16, drm32, kms or kms-no640"},
+        {{"--fb"}, false, rt::FramebufferKind::Legacy, "--fb needs a value"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words = {"torus-sim"};
@@ -59,8 +59,8 @@ TEST(SimOptions, FbPicksTheSimulatedFramebufferAndRefusesOtherNames)
             EXPECT_EQ(o.device, c.device);
         }
     }
-    EXPECT_NE(std::string(Usage).find("[--fb legacy|drm16|drm32|kms|kms-no640]"), std::string::npos);
-    EXPECT_NE(std::string(Usage).find("NAME-device.png"), std::string::npos);
+    EXPECT_NE(usage().find("[--fb legacy|drm16|drm32|kms|kms-no640]"), std::string::npos);
+    EXPECT_NE(usage().find("NAME-device.png"), std::string::npos);
 }
 
 // One script, played on each device: the start-up view, a rotation, the light turned, then
@@ -81,7 +81,7 @@ const char* const Script =
 const char* const Shots[] = {"start", "rotated", "keys"};
 
 struct DeviceRun {
-    void set(const char* n, Device d, uint32_t b, uint32_t w = 1920, uint32_t h = 1080, uint32_t s = 2)
+    void set(const char* n, rt::FramebufferKind d, uint32_t b, uint32_t w = 1920, uint32_t h = 1080, uint32_t s = 2)
     {
         name = n;
         device = d;
@@ -91,7 +91,7 @@ struct DeviceRun {
         scale = s;
     }
     const char* name = "";
-    Device device = Device::Legacy;
+    rt::FramebufferKind device = rt::FramebufferKind::Legacy;
     uint32_t bits = 0;   // of the device's pixels; 0 for the legacy device
     uint32_t width = 0, height = 0, scale = 0;   // of the display, and the picture's scale on it
     int status = -1;
@@ -109,11 +109,11 @@ protected:
         const fs::path script = *dir / "script.txt";
         std::ofstream(script) << Script;
         runs = new std::vector<DeviceRun>(5);
-        (*runs)[0].set("legacy", Device::Legacy, 0);
-        (*runs)[1].set("drm16", Device::Drm16, 16);
-        (*runs)[2].set("drm32", Device::Drm32, 32);
-        (*runs)[3].set("kms", Device::Kms, 32, 640, 480, 1);   // the monitor's own 640 x 480
-        (*runs)[4].set("kms-no640", Device::KmsNo640, 32);
+        (*runs)[0].set("legacy", rt::FramebufferKind::Legacy, 0);
+        (*runs)[1].set("drm16", rt::FramebufferKind::Drm16, 16);
+        (*runs)[2].set("drm32", rt::FramebufferKind::Drm32, 32);
+        (*runs)[3].set("kms", rt::FramebufferKind::Kms, 32, 640, 480, 1);   // the monitor's own 640 x 480
+        (*runs)[4].set("kms-no640", rt::FramebufferKind::KmsNo640, 32);
         struct sigaction before{};
         (void)sigaction(SIGCHLD, nullptr, &before);
         for (DeviceRun& r : *runs) {
