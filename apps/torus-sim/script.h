@@ -4,7 +4,7 @@
 //                          backspace, tab, left, right, up, down, f1
 //   frames N               run N frames of the interaction loop
 //   shot NAME.png          write the screen as it is now (and, while the run-time emulates
-//                          the mode, NAME-device.png: the whole device screen)
+//                          the mode, NAME-device.png: what the display shows)
 //   record NAME.gif N      write the screen of this frame and the next N - 1, each as a shot
 //                          would take it, as one animated GIF
 #pragma once

@@ -23,6 +23,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/top/startup.h"
 #include "runtime/base/heap.h"
+#include "runtime/os/sim/sim_drm.h"
 #include "runtime/os/sim/standard_machine.h"
 #include "viewer/control/main_program.h"
 
@@ -98,12 +99,14 @@ std::string usage()
            "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
            "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
            "  reported as taken, the screen unchanged), and the run-time emulates the\n"
-           "  program's mode on them.\n"
+           "  program's mode on them. kms and kms-no640 add a DRM card (/dev/dri/card0) to\n"
+           "  drm32, its monitor listing 640 x 480 or not: the run-time shows its emulated\n"
+           "  modes through KMS there.\n"
            "  On a terminal, a long run shows its progress on standard error.\n"
            "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
            "  same at the start of every frame.\n"
            "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
-           "  mode is emulated it also writes NAME-device.png, the device's whole screen.\n";
+           "  mode is emulated it also writes NAME-device.png, what the display shows.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
@@ -216,6 +219,7 @@ private:
     void startRecordings();
     void endRecording(struct Recording& r, int64_t endUs);
     screenshot::Surface programScreen() const;
+    screenshot::Surface displayScreen() const;
     void shot(const Command& c);
     void writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface);
     void keyWaitOutsideLoop();
@@ -433,13 +437,29 @@ screenshot::Surface Run::programScreen() const
     return s;
 }
 
-// While the mode is emulated, the device's own picture is saved as well.
+// What the display shows: a buffer of the DRM card's where KMS shows the picture (the one a
+// pending flip shows from the next vertical blank), else the framebuffer device's screen.
+screenshot::Surface Run::displayScreen() const
+{
+    const rt::SimDrm::Picture p = devices_.card ? devices_.card->picture(true) : rt::SimDrm::Picture{};
+    if (!p.pixels)
+        return screenshot::displayed(*fb_);
+    screenshot::Surface s;
+    s.pixels = p.pixels;
+    s.width = p.width;
+    s.height = p.height;
+    s.stride = p.pitch;
+    s.bitsPerPixel = p.bpp;
+    return s;
+}
+
+// While the mode is emulated, the display's own picture is saved as well.
 void Run::shot(const Command& c)
 {
     fs::path path = fs::path(o_.outDir) / c.text;
     writeShot(c, path, programScreen());
     if (rt::dseg.emulated)
-        writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), screenshot::displayed(*fb_));
+        writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), displayScreen());
 }
 
 void Run::writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface)

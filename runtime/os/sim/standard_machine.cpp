@@ -9,6 +9,10 @@ const FramebufferKindRow Kinds[] = {
     {"legacy", FramebufferKind::Legacy, {}},
     {"drm16", FramebufferKind::Drm16, {.width = 1920, .height = 1080, .bpp = 16, .drm = true, .drmRaisesDepth = true}},
     {"drm32", FramebufferKind::Drm32, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true}},
+    {"kms", FramebufferKind::Kms, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true},
+     SimDrm::withVga},
+    {"kms-no640", FramebufferKind::KmsNo640,
+     {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true}, SimDrm::withoutVga},
 };
 
 } // namespace
@@ -40,6 +44,10 @@ StandardDevices buildStandardMachine(SimOs& machine, const MachineParts& parts)
     if (parts.mouse) {
         d.mouse = std::make_shared<SimFrameMouse>(machine, MousePath);
         machine.addDevice(MousePath, d.mouse);
+    }
+    if (auto monitor = framebufferKind(parts.framebuffer).monitor) {
+        d.card = std::make_shared<SimDrm>(machine, SimDrm::Config{.connectors = {{true, monitor()}}});
+        machine.addDevice(DrmCardPath, d.card);
     }
     d.keyboard = std::make_shared<SimEventKeyboard>();
     machine.addDevice(EventKeyboardPath, d.keyboard);

@@ -8,8 +8,10 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "runtime/os/sim/frame_mouse.h"
+#include "runtime/os/sim/sim_drm.h"
 #include "runtime/os/sim/sim_event_keyboard.h"
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/os/sim/sim_os.h"
@@ -19,16 +21,19 @@ namespace rt {
 inline constexpr const char* FramebufferPath = "/dev/fb0";
 inline constexpr const char* MousePath = "/dev/input/mice";
 inline constexpr const char* EventKeyboardPath = "/dev/input/event0";
+inline constexpr const char* DrmCardPath = "/dev/dri/card0";
 
 // The framebuffers the machine can have: the older firmware driver, which switches to any
 // mode the program asks for, or the kernel's DRM framebuffer emulation at 1920 x 1080, which
-// keeps its boot depth and size (the run-time then emulates the program's modes).
-enum class FramebufferKind { Legacy, Drm16, Drm32 };
+// keeps its boot depth and size (the run-time then emulates the program's modes), and that
+// with a DRM card beside it ("/dev/dri/card0"), whose monitor lists 640 x 480 or not.
+enum class FramebufferKind { Legacy, Drm16, Drm32, Kms, KmsNo640 };
 
 struct FramebufferKindRow {
     const char* name;   // as torus-sim's --fb takes it
     FramebufferKind kind;
     SimFramebuffer::Config config;
+    std::vector<SimDrm::Mode> (*monitor)() = nullptr;   // the DRM card's mode list; none without
 };
 
 // Every kind, the default first.
@@ -49,6 +54,7 @@ struct StandardDevices {
     std::shared_ptr<SimFramebuffer> framebuffer;
     std::shared_ptr<SimFrameMouse> mouse;   // null without a mouse
     std::shared_ptr<SimEventKeyboard> keyboard;
+    std::shared_ptr<SimDrm> card;   // null for the kinds without one
 };
 
 // Makes `machine` the standard machine: installs its devices and sets its clock going.

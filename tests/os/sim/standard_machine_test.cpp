@@ -18,10 +18,13 @@ TEST(StandardMachine, EachKindHasItsFramebufferTheMouseAndTheKeyboardDevice)
         FramebufferKind kind;
         uint32_t width, height, bpp;
         bool drm;
+        uint16_t vga = 0;   // with a DRM card: the height of its 640-wide mode, 0 for none
     } cases[] = {
         {"legacy", FramebufferKind::Legacy, 1280, 720, 16, false},
         {"drm16", FramebufferKind::Drm16, 1920, 1080, 16, true},
         {"drm32", FramebufferKind::Drm32, 1920, 1080, 32, true},
+        {"kms", FramebufferKind::Kms, 1920, 1080, 32, true, 480},
+        {"kms-no640", FramebufferKind::KmsNo640, 1920, 1080, 32, true, 1},
     };
     ASSERT_EQ(framebufferKinds().size(), std::size(cases));
     EXPECT_EQ(framebufferKinds()[0].kind, FramebufferKind::Legacy) << "the default comes first";
@@ -42,6 +45,24 @@ TEST(StandardMachine, EachKindHasItsFramebufferTheMouseAndTheKeyboardDevice)
         EXPECT_EQ(d.framebuffer->var().xres, c.width);
         EXPECT_EQ(d.framebuffer->var().yres, c.height);
         EXPECT_EQ(d.framebuffer->var().bits_per_pixel, c.bpp);
+        EXPECT_EQ(machine.device(DrmCardPath), d.card.get());
+        EXPECT_EQ(d.card != nullptr, c.vga != 0);
+        if (d.card) {
+            // Its monitor's modes, as the kernel lists them.
+            const int fd = machine.open(DrmCardPath, O_RDWR, 0);
+            drm_mode_modeinfo modes[16]{};
+            drm_mode_get_connector k{};
+            k.connector_id = SimDrm::FirstConnectorId;
+            k.count_modes = 16;
+            k.modes_ptr = reinterpret_cast<uintptr_t>(modes);
+            ASSERT_EQ(machine.ioctl(fd, DRM_IOCTL_MODE_GETCONNECTOR, &k), 0);
+            bool vga = false;
+            for (uint32_t i = 0; i < k.count_modes && i < 16; ++i)
+                vga = vga || (modes[i].hdisplay == 640 && modes[i].vdisplay == 480);
+            EXPECT_EQ(vga, c.vga == 480);
+            EXPECT_TRUE(d.card->showsConsole());
+            EXPECT_EQ(machine.close(fd), 0);
+        }
         for (const char* path : {FramebufferPath, MousePath, EventKeyboardPath})
             EXPECT_GE(machine.open(path, O_RDONLY | O_NONBLOCK, 0), 0) << path;
         // Busy waits end: every clock reading moves the clock on.
