@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cstring>
-
 #include "runtime/base/dseg.h"
 #include "runtime/base/int32.h"
 #include "runtime/os/os.h"
@@ -86,35 +84,12 @@ void saveBackground()
     });
 }
 
-// Puts a saved pixel back as it was stored. Drawing it again with the point step would
-// combine it with the pointer by exclusive-or in depth code 0 and blend it, a shade darker,
-// in depth code 32; depth code 24 reads without the top byte that the point step restores.
-void putBack(int32_t x, int32_t y, int32_t value)
-{
-    const int32_t depth = dseg.scrdepth;
-    if (depth != 0 && depth != 32) {
-        intr41(x, y, value);
-        return;
-    }
-    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(dseg.scrwidth) ||
-        static_cast<uint32_t>(y) >= static_cast<uint32_t>(dseg.scrheight2) || !dseg.framebuf)
-        return;
-    const size_t bpp = depth == 0 ? 1 : 4;
-    const uint64_t off = (uint64_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(dseg.scrwidth) + static_cast<uint32_t>(x)) * bpp;
-    if (off + bpp > dseg.fbbytes)
-        return;
-    if (bpp == 1) {
-        dseg.framebuf[off] = static_cast<uint8_t>(value);
-    } else {
-        const uint32_t v = static_cast<uint32_t>(value);
-        std::memcpy(dseg.framebuf + off, &v, 4);
-    }
-}
-
+// The saved pixels go back as they were stored: the point step would combine them with the
+// pointer by exclusive-or in depth code 0 and blend them, a shade darker, in depth code 32.
 void restoreBackground()
 {
     eachPointerPixel([](int32_t row, int32_t col, int32_t x, int32_t y) {
-        putBack(x, y, dseg.mousebg[mousewidth * row + col]);
+        restorepixel(x, y, dseg.mousebg[mousewidth * row + col]);
     });
 }
 
