@@ -256,13 +256,13 @@ void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* 
 {
     if (!dseg.framebuf || !image || width <= 0 || height <= 0)
         return;
-    const int shift = dseg.scrdepth < 16 ? 0 : dseg.scrdepth == 16 ? 1 : 2;
-    const int64_t rowBytes = int64_t{width} << shift;
-    const int64_t stride = int64_t{dseg.scrwidth} << shift;
+    const int64_t bpp = bytesPerPixel(dseg.scrdepth);
+    const int64_t rowBytes = int64_t{width} * bpp;
+    const int64_t stride = int64_t{dseg.scrwidth} * bpp;
     const int64_t size = static_cast<int64_t>(dseg.fbbytes);
     if (stride <= 0 || rowBytes > size)
         return;
-    const int64_t first = (int64_t{y} * dseg.scrwidth + x) << shift;
+    const int64_t first = (int64_t{y} * dseg.scrwidth + x) * bpp;
     const size_t n = static_cast<size_t>(rowBytes);
     // Only rows that lie wholly on the mapping are copied; for a rectangle inside the
     // screen that is every row, and the loop below is a plain run of row copies.

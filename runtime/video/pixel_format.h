@@ -123,9 +123,10 @@ struct Depth32 {   // 0xRRGGBB with its opacity in the top byte, blended over th
 
 // Calls f with the pixel type of depth code `code` and returns its result. Other depth codes
 // (possible only for an unusual start-up depth) have no drawing: f is not called and the
-// result is a value-initialised one (0, false, nothing).
+// result is a value-initialised one (0, false, nothing). Always inlined: the switch belongs
+// in the caller, where the point step would otherwise pay a call for every pixel.
 template <class F>
-auto withDepth(int32_t code, F&& f) -> decltype(f(Depth8{}))
+[[gnu::always_inline]] inline auto withDepth(int32_t code, F&& f) -> decltype(f(Depth8{}))
 {
     switch (code) {
     case 0: return f(Depth0{});
