@@ -191,6 +191,31 @@ TEST_F(Drawing, PointsOffTheDrawableAreaOnlyMoveThePen)
     }
 }
 
+TEST_F(Drawing, RestoredPixelsAreStoredAsTheyWereRead)
+{
+    // What the pointer saves and puts back: no exclusive-or, no blend, the pen left alone.
+    const std::pair<int32_t, uint32_t> cases[] = {
+        {0, 0xC5}, {8, 0xFE}, {16, 0xF81F}, {24, 0xFF123456}, {32, 0x80123456},
+    };
+    for (auto [code, stored] : cases) {
+        SCOPED_TRACE(code);
+        resetDseg();
+        boot(code);
+        clearAll();
+        setRaw(5, 7, stored);
+        const int32_t read = intr44(5, 7);
+        setRaw(5, 7, 0x5A5A5A5A);
+        intr43(1, 2);
+        restorepixel(5, 7, read);
+        EXPECT_EQ(raw(5, 7), stored);
+        for (auto [x, y] : {std::pair{-1, 5}, {W, 0}, {0, 2 * H}, {INT32_MIN, 0}})
+            restorepixel(x, y, read);
+        EXPECT_EQ(lit(), (Points{{5, 7}}));
+        EXPECT_EQ(dseg.penx, 1);
+        EXPECT_EQ(dseg.peny, 2);
+    }
+}
+
 TEST_F(Drawing, BeforeAModeSwitchOnlyTheStartUpPageIsDrawable)
 {
     boot(8, false);
