@@ -64,8 +64,9 @@ void readPacket()
 
 int32_t clampTo(int32_t v, int32_t limit) { return v < 0 ? 0 : v > limit ? limit : v; }
 
-// Visits the pointer's pixels, rows 20 down to 0 and in each columns 11 down to 0. The pen
-// is left where it was: moving the pointer must not move where text and lines go next.
+// Visits the pointer's pixels, rows 20 down to 0 and in each columns 11 down to 0, to draw
+// it. The pen is left where it was: moving the pointer must not move where text and lines
+// go next.
 template <class F>
 void eachPointerPixel(F&& f)
 {
@@ -77,21 +78,11 @@ void eachPointerPixel(F&& f)
     dseg.peny = peny;
 }
 
-void saveBackground()
-{
-    eachPointerPixel([](int32_t row, int32_t col, int32_t x, int32_t y) {
-        dseg.mousebg[mousewidth * row + col] = intr44(x, y);
-    });
-}
-
-// The saved pixels go back as they were stored: the point step would combine them with the
-// pointer by exclusive-or in depth code 0 and blend them, a shade darker, in depth code 32.
-void restoreBackground()
-{
-    eachPointerPixel([](int32_t row, int32_t col, int32_t x, int32_t y) {
-        restorepixel(x, y, dseg.mousebg[mousewidth * row + col]);
-    });
-}
+// The background is saved and put back as one block; each pixel is visited once, so the order
+// does not matter. It goes back as it was stored: the point step would combine it with the
+// pointer by exclusive-or in depth code 0 and blend it, a shade darker, in depth code 32.
+void saveBackground() { saveblock(dseg.mousex, dseg.mousey, mousewidth, mouseheight, dseg.mousebg); }
+void restoreBackground() { restoreblock(dseg.mousex, dseg.mousey, mousewidth, mouseheight, dseg.mousebg); }
 
 void drawPointer()
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/base/dseg.h"
+#include "runtime/base/int32.h"
 #include "runtime/base/integers.h"
 #include "runtime/video/emulation.h"
 #include "runtime/video/framebuffer.h"
@@ -34,10 +35,26 @@ inline bool onScreen(int32_t x, int32_t y)
            static_cast<uint32_t>(x) < static_cast<uint32_t>(dseg.scrwidth);
 }
 
+// Visits a width x height block at (x, y) row by row with each pixel's index in the block and
+// its address, null where it is off the drawable area or the mapping. Coordinates wrap at
+// 32 bits, as the point step's do.
+template <class Visit>
+void eachBlockPixel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t bpp, Visit&& visit)
+{
+    for (int32_t row = 0; row < height; ++row) {
+        const int32_t py = wadd(y, row);
+        for (int32_t col = 0; col < width; ++col) {
+            const int32_t px = wadd(x, col);
+            uint8_t* p = onScreen(px, py) ? pixelAt(static_cast<uint32_t>(px), static_cast<uint32_t>(py), bpp) : nullptr;
+            visit(row * width + col, p);
+        }
+    }
+}
+
 // The point step's store, by depth code, at an already clipped position.
 void plot(uint32_t x, uint32_t y, uint32_t k)
 {
-    withDepth(dseg.scrdepth, [&](auto px) {
+    withDepth(dseg.scrdepth, [x, y, k](auto px) {
         using Px = decltype(px);
         if (uint8_t* p = pixelAt(x, y, Px::bytes))
             Px::put(p, k);
@@ -241,14 +258,24 @@ int32_t intr44(int32_t x, int32_t y)
     }));
 }
 
-void restorepixel(int32_t x, int32_t y, int32_t value)
+void saveblock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* values)
 {
-    if (!onScreen(x, y))
-        return;
-    withDepth(dseg.scrdepth, [x, y, value](auto px) {
+    withDepth(dseg.scrdepth, [=](auto px) {
         using Px = decltype(px);
-        if (uint8_t* p = pixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y), Px::bytes))
-            Px::putStored(p, static_cast<uint32_t>(value));
+        eachBlockPixel(x, y, width, height, Px::bytes, [values](int32_t i, const uint8_t* p) {
+            values[i] = p ? static_cast<int32_t>(Px::get(p)) : 0;
+        });
+    });
+}
+
+void restoreblock(int32_t x, int32_t y, int32_t width, int32_t height, const int32_t* values)
+{
+    withDepth(dseg.scrdepth, [=](auto px) {
+        using Px = decltype(px);
+        eachBlockPixel(x, y, width, height, Px::bytes, [values](int32_t i, uint8_t* p) {
+            if (p)
+                Px::putStored(p, static_cast<uint32_t>(values[i]));
+        });
     });
 }
 

@@ -191,7 +191,7 @@ TEST_F(Drawing, PointsOffTheDrawableAreaOnlyMoveThePen)
     }
 }
 
-TEST_F(Drawing, RestoredPixelsAreStoredAsTheyWereRead)
+TEST_F(Drawing, SavedBlocksGoBackAsTheyWereStored)
 {
     // What the pointer saves and puts back: no exclusive-or, no blend, the pen left alone.
     const std::pair<int32_t, uint32_t> cases[] = {
@@ -203,14 +203,32 @@ TEST_F(Drawing, RestoredPixelsAreStoredAsTheyWereRead)
         boot(code);
         clearAll();
         setRaw(5, 7, stored);
-        const int32_t read = intr44(5, 7);
-        setRaw(5, 7, 0x5A5A5A5A);
+        setRaw(W - 1, 2 * H - 1, stored);
         intr43(1, 2);
-        restorepixel(5, 7, read);
+        // A 3 x 2 block around (5, 7), and one hanging over the bottom-right corner.
+        int32_t inside[6], corner[6];
+        saveblock(4, 7, 3, 2, inside);
+        saveblock(W - 1, 2 * H - 1, 3, 2, corner);
+        EXPECT_EQ(inside[1], intr44(5, 7));
+        EXPECT_EQ(corner[0], intr44(W - 1, 2 * H - 1));
+        for (int i : {0, 2, 3, 4, 5})
+            EXPECT_EQ(inside[i], 0) << i;
+        for (int i : {1, 2, 3, 4, 5})
+            EXPECT_EQ(corner[i], 0) << "off the screen " << i;
+
+        std::memset(fb->memory(), 0x5A, fb->memorySize());
+        restoreblock(4, 7, 3, 2, inside);
+        restoreblock(W - 1, 2 * H - 1, 3, 2, corner);
         EXPECT_EQ(raw(5, 7), stored);
-        for (auto [x, y] : {std::pair{-1, 5}, {W, 0}, {0, 2 * H}, {INT32_MIN, 0}})
-            restorepixel(x, y, read);
-        EXPECT_EQ(lit(), (Points{{5, 7}}));
+        EXPECT_EQ(raw(4, 8), code == 24 ? 0xFF000000u : 0u);
+        EXPECT_EQ(raw(W - 1, 2 * H - 1), stored);
+        EXPECT_EQ(raw(W - 2, 2 * H - 1), 0x5A5A5A5Au & (0xFFFFFFFFu >> (32 - 8 * bpp()))) << "outside the block";
+        // Blocks wholly off the screen, or wrapping round at 32 bits, change nothing.
+        const std::vector<uint8_t> before(fb->memory(), fb->memory() + fb->memorySize());
+        restoreblock(-3, 5, 3, 2, inside);
+        restoreblock(W, 0, 3, 2, inside);
+        restoreblock(INT32_MAX, INT32_MAX, 3, 2, inside);
+        EXPECT_EQ(std::vector<uint8_t>(fb->memory(), fb->memory() + fb->memorySize()), before);
         EXPECT_EQ(dseg.penx, 1);
         EXPECT_EQ(dseg.peny, 2);
     }
