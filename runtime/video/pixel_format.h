@@ -14,7 +14,6 @@
 //                    be filled as a run
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -44,15 +43,15 @@ inline void store32(uint8_t* p, uint32_t v) { storeAs<uint32_t>(p, v); }
 // Per byte lane: (a + b) / 2 rounded down.
 constexpr uint32_t halvingSum(uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) & 0xFEFEFEFEu) >> 1); }
 
-// Per byte lane: a + b, limited to 255.
+// Per byte lane: a + b, limited to 255. The even and odd lanes are added apart, each with
+// room for its carry, and a lane that carried is filled with ones.
 constexpr uint32_t saturatingSum(uint32_t a, uint32_t b)
 {
-    uint32_t r = 0;
-    for (int s = 0; s < 32; s += 8) {
-        const uint32_t lane = ((a >> s) & 0xFF) + ((b >> s) & 0xFF);
-        r |= std::min(lane, 0xFFu) << s;
-    }
-    return r;
+    const uint32_t even = (a & 0x00FF00FFu) + (b & 0x00FF00FFu);
+    const uint32_t odd = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu);
+    const uint32_t evenCarry = even & 0x01000100u, oddCarry = odd & 0x01000100u;
+    return ((even | (evenCarry - (evenCarry >> 8))) & 0x00FF00FFu) |
+           (((odd | (oddCarry - (oddCarry >> 8))) & 0x00FF00FFu) << 8);
 }
 
 // The blend of depth code 32: colour k (its top byte the opacity) over pixel p. Each opacity
@@ -62,13 +61,9 @@ constexpr uint32_t blend(uint32_t k, uint32_t p)
 {
     uint32_t a = 0, b = 0;
     for (int bit = 24; bit < 32; ++bit) {
-        if ((k >> bit) & 1) {
-            a = halvingSum(a, k);
-            b = halvingSum(b, 0);
-        } else {
-            a = halvingSum(a, 0);
-            b = halvingSum(b, p);
-        }
+        const uint32_t on = 0u - ((k >> bit) & 1);   // all ones where the bit is set
+        a = halvingSum(a, k & on);
+        b = halvingSum(b, p & ~on);
     }
     return saturatingSum(a, b) | 0xFF000000u;
 }

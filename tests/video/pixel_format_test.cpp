@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -61,6 +62,40 @@ TEST(PixelFormat, ThePointStepsStoreByDepthCode)
             return true;
         });
         EXPECT_TRUE(known);
+    }
+}
+
+// The blend as its definition reads, one byte lane at a time.
+uint32_t laneByLaneBlend(uint32_t k, uint32_t p)
+{
+    uint32_t out = 0xFF000000u;
+    for (int lane = 0; lane < 3; ++lane) {
+        const uint32_t kc = (k >> (8 * lane)) & 0xFF, pc = (p >> (8 * lane)) & 0xFF;
+        uint32_t a = 0, b = 0;
+        for (int bit = 24; bit < 32; ++bit) {
+            const bool set = (k >> bit) & 1;
+            a = (a + (set ? kc : 0)) / 2;
+            b = (b + (set ? 0 : pc)) / 2;
+        }
+        out |= std::min(a + b, 255u) << (8 * lane);
+    }
+    return out;
+}
+
+TEST(PixelFormat, TheBlendAndItsLaneSumsMatchTheirDefinitionLaneByLane)
+{
+    for (uint32_t x = 0; x < 256; ++x)
+        for (uint32_t y = 0; y < 256; ++y)
+            ASSERT_EQ(saturatingSum(x * 0x01010101u, y * 0x01010101u), std::min(x + y, 255u) * 0x01010101u) << x << " + " << y;
+    uint32_t r = 12345;
+    auto next = [&r] { return r = r * 1664525u + 1013904223u; };
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t k = next(), p = next();
+        ASSERT_EQ(blend(k, p), laneByLaneBlend(k, p)) << std::hex << k << " over " << p;
+        uint32_t lanes = 0;
+        for (int s = 0; s < 32; s += 8)
+            lanes |= std::min(((k >> s) & 0xFF) + ((p >> s) & 0xFF), 255u) << s;
+        ASSERT_EQ(saturatingSum(k, p), lanes) << std::hex << k << " + " << p;
     }
 }
 
