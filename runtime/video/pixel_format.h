@@ -61,9 +61,13 @@ constexpr uint32_t blend(uint32_t k, uint32_t p)
 {
     uint32_t a = 0, b = 0;
     for (int bit = 24; bit < 32; ++bit) {
-        const uint32_t on = 0u - ((k >> bit) & 1);   // all ones where the bit is set
-        a = halvingSum(a, k & on);
-        b = halvingSum(b, p & ~on);
+        if ((k >> bit) & 1) {
+            a = halvingSum(a, k);
+            b = halvingSum(b, 0);
+        } else {
+            a = halvingSum(a, 0);
+            b = halvingSum(b, p);
+        }
     }
     return saturatingSum(a, b) | 0xFF000000u;
 }
