@@ -260,12 +260,15 @@ int32_t intr44(int32_t x, int32_t y)
 
 void saveblock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* values)
 {
-    withDepth(dseg.scrdepth, [=](auto px) {
+    const bool drawable = withDepth(dseg.scrdepth, [=](auto px) {
         using Px = decltype(px);
         eachBlockPixel(x, y, width, height, Px::bytes, [values](int32_t i, const uint8_t* p) {
             values[i] = p ? static_cast<int32_t>(Px::get(p)) : 0;
         });
+        return true;
     });
+    if (!drawable && width > 0 && height > 0)   // a depth code without pixels reads as 0
+        std::fill_n(values, int64_t{width} * height, 0);
 }
 
 void restoreblock(int32_t x, int32_t y, int32_t width, int32_t height, const int32_t* values)

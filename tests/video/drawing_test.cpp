@@ -232,6 +232,15 @@ TEST_F(Drawing, SavedBlocksGoBackAsTheyWereStored)
         EXPECT_EQ(dseg.penx, 1);
         EXPECT_EQ(dseg.peny, 2);
     }
+    // A depth code without pixels reads as 0 and puts nothing back.
+    dseg.scrdepth = 15;
+    int32_t block[6] = {7, 7, 7, 7, 7, 7};
+    saveblock(0, 0, 3, 2, block);
+    for (int32_t v : block)
+        EXPECT_EQ(v, 0);
+    const std::vector<uint8_t> before(fb->memory(), fb->memory() + fb->memorySize());
+    restoreblock(0, 0, 3, 2, block);
+    EXPECT_EQ(std::vector<uint8_t>(fb->memory(), fb->memory() + fb->memorySize()), before);
 }
 
 TEST_F(Drawing, BeforeAModeSwitchOnlyTheStartUpPageIsDrawable)
