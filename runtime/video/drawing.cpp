@@ -51,8 +51,9 @@ void eachBlockPixel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_
     }
 }
 
-// The point step's store, by depth code, at an already clipped position.
-void plot(uint32_t x, uint32_t y, uint32_t k)
+// The point step's store, by depth code, at an already clipped position; inlined into the
+// point and the line walk, so that each has its own dispatch.
+[[gnu::always_inline]] inline void plot(uint32_t x, uint32_t y, uint32_t k)
 {
     withDepth(dseg.scrdepth, [x, y, k](auto px) {
         using Px = decltype(px);
