@@ -9,6 +9,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/video/framebuffer.h"
+#include "runtime/video/pixel_format.h"
 
 namespace screenshot {
 
@@ -23,15 +24,6 @@ struct File {
     }
 };
 
-uint32_t expand565(uint16_t v)
-{
-    uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-    r = (r << 3) | (r >> 2);
-    g = (g << 2) | (g >> 4);
-    b = (b << 3) | (b >> 2);
-    return (r << 16) | (g << 8) | b;
-}
-
 } // namespace
 
 uint32_t rgbAt(const Surface& s, uint32_t x, uint32_t y)
@@ -40,16 +32,10 @@ uint32_t rgbAt(const Surface& s, uint32_t x, uint32_t y)
     switch (s.bitsPerPixel) {
     case 8:
         return s.palette[p[x]] & 0xFFFFFF;
-    case 16: {
-        uint16_t v;
-        std::memcpy(&v, p + 2 * x, 2);
-        return expand565(v);
-    }
-    default: {
-        uint32_t v;
-        std::memcpy(&v, p + 4 * x, 4);
-        return v & 0xFFFFFF;
-    }
+    case 16:
+        return rt::expand565(rt::loadAs<uint16_t>(p + 2 * x));
+    default:
+        return rt::expand8888(rt::load32(p + 4 * x));
     }
 }
 

@@ -28,6 +28,39 @@ SignedDivision sdiv(int32_t dividend, int32_t divisor)
 
 int32_t sdivx(int32_t dividend, int32_t divisor) { return sdiv(dividend, divisor).quotient; }
 
+Wide mulWide(uint64_t a, uint64_t b)
+{
+    const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+    return Wide{p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | (p00 & 0xFFFFFFFFu)};
+}
+
+Wide addWide(Wide a, uint64_t b)
+{
+    const uint64_t lo = a.lo + b;
+    return Wide{a.hi + (lo < a.lo ? 1 : 0), lo};
+}
+
+uint64_t divWide(Wide n, uint64_t d)
+{
+    if (n.hi == 0 && d != 0)
+        return n.lo / d;   // the common case: the machine's own division
+    // Long division, a bit at a time; the remainder stays below 2d, so 65 bits hold it.
+    uint64_t q = 0;
+    Wide r{0, 0};
+    for (int bit = 127; bit >= 0; --bit) {
+        r.hi = (r.hi << 1) | (r.lo >> 63);
+        r.lo = (r.lo << 1) | ((bit >= 64 ? n.hi >> (bit - 64) : n.lo >> bit) & 1);
+        if (r.hi != 0 || r.lo >= d) {
+            r = Wide{r.hi - (r.lo < d ? 1 : 0), r.lo - d};
+            if (bit < 64)
+                q |= uint64_t{1} << bit;
+        }
+    }
+    return q;
+}
+
 int32_t intr0(int32_t n) { return n < 0 ? wneg(n) : n; }
 int32_t intr2() { return dseg.remain; }
 

@@ -26,6 +26,17 @@ UnsignedDivision udiv(uint32_t dividend, uint32_t divisor);
 // The division of the application's expressions: the quotient of sdiv.
 int32_t sdivx(int32_t dividend, int32_t divisor);
 
+// Unsigned 128-bit values on two 64-bit halves, for products of two 64-bit numbers: 32-bit
+// ARM has no 128-bit integer type.
+struct Wide {
+    uint64_t hi, lo;
+};
+Wide mulWide(uint64_t a, uint64_t b);   // the exact product
+Wide addWide(Wide a, uint64_t b);       // modulo 2^128
+// n / d rounded down, for a quotient below 2^64 (a larger one keeps its low 64 bits; d = 0
+// gives 2^64 - 1).
+uint64_t divWide(Wide n, uint64_t d);
+
 void ranint();   // seed the random generator from the clock
 
 int32_t intr0(int32_t n);        // absolute value (-2147483648 stays itself)

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cstring>
-
 #include "runtime/base/dseg.h"
 #include "runtime/base/int32.h"
 #include "runtime/os/os.h"
@@ -66,8 +64,9 @@ void readPacket()
 
 int32_t clampTo(int32_t v, int32_t limit) { return v < 0 ? 0 : v > limit ? limit : v; }
 
-// Visits the pointer's pixels, rows 20 down to 0 and in each columns 11 down to 0. The pen
-// is left where it was: moving the pointer must not move where text and lines go next.
+// Visits the pointer's pixels, rows 20 down to 0 and in each columns 11 down to 0, to draw
+// it. The pen is left where it was: moving the pointer must not move where text and lines
+// go next.
 template <class F>
 void eachPointerPixel(F&& f)
 {
@@ -79,44 +78,11 @@ void eachPointerPixel(F&& f)
     dseg.peny = peny;
 }
 
-void saveBackground()
-{
-    eachPointerPixel([](int32_t row, int32_t col, int32_t x, int32_t y) {
-        dseg.mousebg[mousewidth * row + col] = intr44(x, y);
-    });
-}
-
-// Puts a saved pixel back as it was stored. Drawing it again with the point step would
-// combine it with the pointer by exclusive-or in depth code 0 and blend it, a shade darker,
-// in depth code 32; depth code 24 reads without the top byte that the point step restores.
-void putBack(int32_t x, int32_t y, int32_t value)
-{
-    const int32_t depth = dseg.scrdepth;
-    if (depth != 0 && depth != 32) {
-        intr41(x, y, value);
-        return;
-    }
-    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(dseg.scrwidth) ||
-        static_cast<uint32_t>(y) >= static_cast<uint32_t>(dseg.scrheight2) || !dseg.framebuf)
-        return;
-    const size_t bpp = depth == 0 ? 1 : 4;
-    const uint64_t off = (uint64_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(dseg.scrwidth) + static_cast<uint32_t>(x)) * bpp;
-    if (off + bpp > dseg.fbbytes)
-        return;
-    if (bpp == 1) {
-        dseg.framebuf[off] = static_cast<uint8_t>(value);
-    } else {
-        const uint32_t v = static_cast<uint32_t>(value);
-        std::memcpy(dseg.framebuf + off, &v, 4);
-    }
-}
-
-void restoreBackground()
-{
-    eachPointerPixel([](int32_t row, int32_t col, int32_t x, int32_t y) {
-        putBack(x, y, dseg.mousebg[mousewidth * row + col]);
-    });
-}
+// The background is saved and put back as one block; each pixel is visited once, so the order
+// does not matter. It goes back as it was stored: the point step would combine it with the
+// pointer by exclusive-or in depth code 0 and blend it, a shade darker, in depth code 32.
+void saveBackground() { saveblock(dseg.mousex, dseg.mousey, mousewidth, mouseheight, dseg.mousebg); }
+void restoreBackground() { restoreblock(dseg.mousex, dseg.mousey, mousewidth, mouseheight, dseg.mousebg); }
 
 void drawPointer()
 {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "runtime/base/dseg.h"
+#include "runtime/base/int32.h"
+#include "runtime/base/integers.h"
 #include "runtime/video/emulation.h"
 #include "runtime/video/framebuffer.h"
 
@@ -33,90 +35,31 @@ inline bool onScreen(int32_t x, int32_t y)
            static_cast<uint32_t>(x) < static_cast<uint32_t>(dseg.scrwidth);
 }
 
-inline uint32_t load32(const uint8_t* p)
+// Visits a width x height block at (x, y) row by row with each pixel's index in the block and
+// its address, null where it is off the drawable area or the mapping. Coordinates wrap at
+// 32 bits, as the point step's do.
+template <class Visit>
+void eachBlockPixel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t bpp, Visit&& visit)
 {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
-// Per byte lane: (a + b) / 2 rounded down.
-inline uint32_t halvingSum(uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) & 0xFEFEFEFEu) >> 1); }
-
-// Per byte lane: a + b, limited to 255.
-inline uint32_t saturatingSum(uint32_t a, uint32_t b)
-{
-    uint32_t r = 0;
-    for (int s = 0; s < 32; s += 8) {
-        uint32_t lane = ((a >> s) & 0xFF) + ((b >> s) & 0xFF);
-        r |= std::min(lane, 0xFFu) << s;
-    }
-    return r;
-}
-
-// The point step's store, by depth code, at an already clipped position.
-void plot(uint32_t x, uint32_t y, uint32_t k)
-{
-    switch (dseg.scrdepth) {
-    case 8:
-        if (uint8_t* p = pixelAt(x, y, 1))
-            *p = static_cast<uint8_t>(k);
-        break;
-    case 0:
-        if (uint8_t* p = pixelAt(x, y, 1))
-            *p = (k & 0x80) ? static_cast<uint8_t>((k ^ *p) & 0x7F) : static_cast<uint8_t>(k);
-        break;
-    case 16:
-        if (uint8_t* p = pixelAt(x, y, 2)) {
-            uint16_t v = static_cast<uint16_t>(k);
-            std::memcpy(p, &v, 2);
+    for (int32_t row = 0; row < height; ++row) {
+        const int32_t py = wadd(y, row);
+        for (int32_t col = 0; col < width; ++col) {
+            const int32_t px = wadd(x, col);
+            uint8_t* p = onScreen(px, py) ? pixelAt(static_cast<uint32_t>(px), static_cast<uint32_t>(py), bpp) : nullptr;
+            visit(row * width + col, p);
         }
-        break;
-    case 24:
-        if (uint8_t* p = pixelAt(x, y, 4))
-            store32(p, k | 0xFF000000u);
-        break;
-    case 32:
-        if (uint8_t* p = pixelAt(x, y, 4))
-            store32(p, blend(k, load32(p)));
-        break;
-    default:
-        break;   // no drawing is defined for other depth codes
     }
 }
 
-// Whether a horizontal line of colour k can be a plain run (no pattern, exclusive-or or blend).
-bool plainRun(uint32_t k)
+// The point step's store, by depth code, at an already clipped position; inlined into the
+// point and the line walk, so that each has its own dispatch.
+[[gnu::always_inline]] inline void plot(uint32_t x, uint32_t y, uint32_t k)
 {
-    switch (dseg.scrdepth) {
-    case 8:
-        return (k & 0xFF00) == 0;
-    case 0:
-        return (k & 0xFF80) == 0;
-    case 16:
-    case 24:
-        return (k >> 24) == 0;
-    case 32:
-        return (k >> 24) == 0xFF;
-    default:
-        return false;
-    }
-}
-
-uint8_t patternOf(uint32_t k)
-{
-    switch (dseg.scrdepth) {
-    case 0:
-    case 8:
-        return static_cast<uint8_t>(k >> 8);
-    case 16:
-    case 24:
-        return static_cast<uint8_t>(k >> 24);
-    default:
-        return 0;
-    }
+    withDepth(dseg.scrdepth, [x, y, k](auto px) {
+        using Px = decltype(px);
+        if (uint8_t* p = pixelAt(x, y, Px::bytes))
+            Px::put(p, k);
+    });
 }
 
 // Horizontal run on line y (already inside the drawable lines) from x0 to x1 inclusive.
@@ -140,44 +83,6 @@ void run(int32_t x0, int32_t x1, int32_t y, uint32_t k)
         fillwords(p, static_cast<int32_t>(k | 0xFF000000u), n);
 }
 
-// The line set-up multiplies two distances of up to 2^33 each, which does not fit 64 bits.
-// 32-bit ARM has no 128-bit integer type, so the exact product and quotient are worked
-// here on two 64-bit halves.
-struct Wide {
-    uint64_t hi, lo;
-};
-
-Wide mulWide(uint64_t a, uint64_t b)
-{
-    const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
-    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
-    return Wide{p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | (p00 & 0xFFFFFFFFu)};
-}
-
-Wide addWide(Wide a, uint64_t b)
-{
-    const uint64_t lo = a.lo + b;
-    return Wide{a.hi + (lo < a.lo ? 1 : 0), lo};
-}
-
-// n / d for a quotient that fits 64 bits, by long division.
-uint64_t divWide(Wide n, uint64_t d)
-{
-    uint64_t q = 0;
-    Wide r{0, 0};
-    for (int bit = 127; bit >= 0; --bit) {
-        r.hi = (r.hi << 1) | (r.lo >> 63);
-        r.lo = (r.lo << 1) | ((bit >= 64 ? n.hi >> (bit - 64) : n.lo >> bit) & 1);
-        if (r.hi != 0 || r.lo >= d) {
-            r = Wide{r.hi - (r.lo < d ? 1 : 0), r.lo - d};
-            if (bit < 64)
-                q |= uint64_t{1} << bit;
-        }
-    }
-    return q;
-}
-
 // Bresenham from (x0, y0) to (x1, y1), clipped: only the stretch of the line that lies on
 // the drawable area is walked, the error term, position and pattern phase being computed
 // for its first point, so a line reaching far off the screen costs no more than its
@@ -193,7 +98,8 @@ void bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t k)
     const int64_t majLimit = std::max<int64_t>(xmajor ? dseg.scrwidth : dseg.scrheight2, 0);
     const int64_t minLimit = std::max<int64_t>(xmajor ? dseg.scrheight2 : dseg.scrwidth, 0);
 
-    // Minor steps taken by point k: round(minor * k / major), halves rounding up.
+    // Minor steps taken by point k: round(minor * k / major), halves rounding up. The
+    // distances reach 2^33 each, so the product is worked in 128 bits.
     auto minorSteps = [&](int64_t kk) -> int64_t {
         if (major == 0)
             return 0;
@@ -243,7 +149,7 @@ void bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t k)
     if (lo > hi)
         return;
 
-    const uint8_t pattern = patternOf(k);
+    const uint8_t pattern = withDepth(dseg.scrdepth, [k](auto px) { return decltype(px)::pattern(k); });
     int64_t n = minorSteps(lo);
     // The error term itself fits 64 bits, so the low halves of the products give it exactly.
     const uint64_t umin = static_cast<uint64_t>(minor), umaj = static_cast<uint64_t>(major);
@@ -282,21 +188,6 @@ void fillElements(uint8_t* addr, T value, int32_t count)
 }
 
 } // namespace
-
-uint32_t blend(uint32_t k, uint32_t p)
-{
-    uint32_t a = 0, b = 0;
-    for (int bit = 24; bit < 32; ++bit) {
-        if ((k >> bit) & 1) {
-            a = halvingSum(a, k);
-            b = halvingSum(b, 0);
-        } else {
-            a = halvingSum(a, 0);
-            b = halvingSum(b, p);
-        }
-    }
-    return saturatingSum(a, b) | 0xFF000000u;
-}
 
 void intr40()
 {
@@ -339,7 +230,7 @@ void intr42(int32_t x, int32_t y, int32_t colour)
             dseg.penx = x;
             return;
         }
-        if (plainRun(k)) {
+        if (withDepth(dseg.scrdepth, [k](auto px) { return decltype(px)::plain(k); })) {
             const int32_t left = std::min(dseg.penx, x), right = std::max(dseg.penx, x);
             dseg.penx = x;
             run(left, right, y, k);
@@ -361,45 +252,48 @@ int32_t intr44(int32_t x, int32_t y)
 {
     if (!onScreen(x, y))
         return 0;
-    const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
-    switch (dseg.scrdepth) {
-    case 0:
-    case 8:
-        if (const uint8_t* p = pixelAt(ux, uy, 1))
-            return *p;
-        break;
-    case 16:
-        if (const uint8_t* p = pixelAt(ux, uy, 2)) {
-            uint16_t v;
-            std::memcpy(&v, p, 2);
-            return v;
-        }
-        break;
-    case 24:
-        if (const uint8_t* p = pixelAt(ux, uy, 4))
-            return static_cast<int32_t>(load32(p) & 0x00FFFFFFu);
-        break;
-    case 32:
-        if (const uint8_t* p = pixelAt(ux, uy, 4))
-            return static_cast<int32_t>(load32(p));
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return static_cast<int32_t>(withDepth(dseg.scrdepth, [x, y](auto px) -> uint32_t {
+        using Px = decltype(px);
+        const uint8_t* p = pixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y), Px::bytes);
+        return p ? Px::get(p) : 0;
+    }));
+}
+
+void saveblock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* values)
+{
+    const bool drawable = withDepth(dseg.scrdepth, [=](auto px) {
+        using Px = decltype(px);
+        eachBlockPixel(x, y, width, height, Px::bytes, [values](int32_t i, const uint8_t* p) {
+            values[i] = p ? static_cast<int32_t>(Px::get(p)) : 0;
+        });
+        return true;
+    });
+    if (!drawable && width > 0 && height > 0)   // a depth code without pixels reads as 0
+        std::fill_n(values, int64_t{width} * height, 0);
+}
+
+void restoreblock(int32_t x, int32_t y, int32_t width, int32_t height, const int32_t* values)
+{
+    withDepth(dseg.scrdepth, [=](auto px) {
+        using Px = decltype(px);
+        eachBlockPixel(x, y, width, height, Px::bytes, [values](int32_t i, uint8_t* p) {
+            if (p)
+                Px::putStored(p, static_cast<uint32_t>(values[i]));
+        });
+    });
 }
 
 void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* image, int32_t /*unused*/)
 {
     if (!dseg.framebuf || !image || width <= 0 || height <= 0)
         return;
-    const int shift = dseg.scrdepth < 16 ? 0 : dseg.scrdepth == 16 ? 1 : 2;
-    const int64_t rowBytes = int64_t{width} << shift;
-    const int64_t stride = int64_t{dseg.scrwidth} << shift;
+    const int64_t bpp = bytesPerPixel(dseg.scrdepth);
+    const int64_t rowBytes = int64_t{width} * bpp;
+    const int64_t stride = int64_t{dseg.scrwidth} * bpp;
     const int64_t size = static_cast<int64_t>(dseg.fbbytes);
     if (stride <= 0 || rowBytes > size)
         return;
-    const int64_t first = (int64_t{y} * dseg.scrwidth + x) << shift;
+    const int64_t first = (int64_t{y} * dseg.scrwidth + x) * bpp;
     const size_t n = static_cast<size_t>(rowBytes);
     // Only rows that lie wholly on the mapping are copied; for a rectangle inside the
     // screen that is every row, and the loop below is a plain run of row copies.

@@ -8,6 +8,7 @@
 #include "runtime/os/os.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/kms_target.h"
+#include "runtime/video/pixel_format.h"
 #include "runtime/video/present_target.h"
 
 namespace rt {
@@ -63,12 +64,6 @@ void setLayout(const DisplayLayout& d)
     }
 }
 
-uint32_t rgbOf565(uint32_t v)
-{
-    uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-}
-
 // Display pixel values for every 8-bit index (through the palette shadow) or 16-bit value.
 void buildLut(bool pseudocolour)
 {
@@ -80,7 +75,7 @@ void buildLut(bool pseudocolour)
         if (emu.lut.size() != 65536) {
             emu.lut.resize(65536);
             for (uint32_t v = 0; v < 65536; ++v)
-                emu.lut[v] = pack(rgbOf565(v));
+                emu.lut[v] = pack(expand565(v));
         }
     }
 }
@@ -99,8 +94,7 @@ void convertRow(const uint8_t* src, uint8_t* dst, int32_t n, int32_t scale)
 {
     const uint32_t* lut = emu.lut.data();
     for (int32_t x = 0; x < n; ++x) {
-        Src s;
-        std::memcpy(&s, src + size_t(x) * sizeof(Src), sizeof(Src));
+        const Src s = loadAs<Src>(src + size_t(x) * sizeof(Src));
         uint32_t d;
         if constexpr (sizeof(Src) == 4)
             d = pack(s);

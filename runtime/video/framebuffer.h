@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/base/records.h"
+#include "runtime/video/pixel_format.h"
 
 namespace rt {
 
@@ -20,9 +21,6 @@ struct ModeRow {
 // The mode table, searched from the first row; the last row (mode -1) serves every other number.
 extern const ModeRow svtbl[];
 const ModeRow& findMode(int32_t mode);
-
-// Bytes per stored pixel of a depth code: 1 below 16, 2 for 16, 4 above.
-constexpr int32_t bytesPerPixel(int32_t depthCode) { return depthCode < 16 ? 1 : depthCode == 16 ? 2 : 4; }
 
 // The mode switch reports its failures as plain lines on standard output: `line` and a
 // line feed, whatever its length.

@@ -5,70 +5,17 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/int32.h"
-#include "runtime/video/drawing.h"
 #include "runtime/base/builtin_fonts.h"
 #include "runtime/video/framebuffer.h"
+#include "runtime/video/pixel_format.h"
 
 namespace rt {
 
 namespace {
 
 // ---- Pixels -------------------------------------------------------------------------------
-// Text stores its pixels by the point step's rules, a glyph row or a span at a time.
-
-inline uint32_t load32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
-// One type per depth code: `put` stores colour k at p, `get` is the read-pixel result.
-struct Depth0 {
-    static void put(uint8_t* p, uint32_t k) { *p = (k & 0x80) ? static_cast<uint8_t>((k ^ *p) & 0x7F) : static_cast<uint8_t>(k); }
-    static uint32_t get(const uint8_t* p) { return *p; }
-};
-struct Depth8 {
-    static void put(uint8_t* p, uint32_t k) { *p = static_cast<uint8_t>(k); }
-    static uint32_t get(const uint8_t* p) { return *p; }
-};
-struct Depth16 {
-    static void put(uint8_t* p, uint32_t k)
-    {
-        const uint16_t v = static_cast<uint16_t>(k);
-        std::memcpy(p, &v, 2);
-    }
-    static uint32_t get(const uint8_t* p)
-    {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-};
-struct Depth24 {
-    static void put(uint8_t* p, uint32_t k) { store32(p, k | 0xFF000000u); }
-    static uint32_t get(const uint8_t* p) { return load32(p) & 0x00FFFFFFu; }
-};
-struct Depth32 {
-    static void put(uint8_t* p, uint32_t k) { store32(p, blend(k, load32(p))); }
-    static uint32_t get(const uint8_t* p) { return load32(p); }
-};
-
-// Calls f with the pixel type of the current depth code; other codes draw nothing.
-template <class F>
-void withDepth(F&& f)
-{
-    switch (dseg.scrdepth) {
-    case 0: f(Depth0{}); break;
-    case 8: f(Depth8{}); break;
-    case 16: f(Depth16{}); break;
-    case 24: f(Depth24{}); break;
-    case 32: f(Depth32{}); break;
-    default: break;
-    }
-}
+// Text stores its pixels by the point step's rules (pixel_format.h), a glyph row or a span at
+// a time.
 
 // The drawable area (scrwidth x scrheight2), limited to the mapped memory.
 struct Surface {
@@ -243,7 +190,7 @@ void newLine(int32_t h, uint32_t bg)
     } else if (dseg.windmode == 0) {
         const Surface s = surface();
         if (!s.empty())
-            withDepth([&](auto px) { scrollWindow<decltype(px)>(s, h, bg); });
+            withDepth(dseg.scrdepth, [&](auto px) { scrollWindow<decltype(px)>(s, h, bg); });
         dseg.penx = wmul(dseg.windx0, 8);
         dseg.peny = wmul(dseg.windy1, h);
     }
@@ -316,7 +263,7 @@ void chout6(int32_t c)
     const Surface s = surface();
     if (!s.empty() && font.glyphs && font.rows > 0) {
         const uint8_t* glyph = font.glyphs + static_cast<size_t>(ch) * static_cast<size_t>(font.stride);
-        withDepth([&](auto px) { drawGlyph<decltype(px)>(s, glyph, font.rows, dseg.penx0, dseg.peny0, colours); });
+        withDepth(dseg.scrdepth, [&](auto px) { drawGlyph<decltype(px)>(s, glyph, font.rows, dseg.penx0, dseg.peny0, colours); });
     }
     dseg.penx = wadd(dseg.penx0, 8);
     dseg.peny = dseg.peny0;
@@ -338,7 +285,7 @@ void intr70(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, int32_
         const Surface s = surface();
         const uint32_t bg = textColours(dseg.attrib, dseg.scrdepth).bg;
         if (!s.empty())
-            withDepth([&](auto px) {
+            withDepth(dseg.scrdepth, [&](auto px) {
                 fillRect<decltype(px)>(s, wmul(x0, 8), wmul(y0, fh), int64_t{wmul(wadd(x1, 1), 8)} - 1,
                                        int64_t{wmul(wadd(y1, 1), fh)} - 1, bg);
             });
@@ -359,7 +306,7 @@ void intr72(int32_t col0, int32_t row0, int32_t col1, int32_t row1, int32_t attr
     const int64_t cHi = std::min<int64_t>(std::max(col0, col1), (s.width - 1) / 8);
     const int64_t rLo = std::max<int64_t>(std::min(row0, row1), 0);
     const int64_t rHi = std::min<int64_t>(std::max(row0, row1), (s.height - 1) / fh);
-    withDepth([&](auto px) {
+    withDepth(dseg.scrdepth, [&](auto px) {
         using Px = decltype(px);
         for (int64_t row = rLo; row <= rHi; ++row) {
             for (int64_t col = cLo; col <= cHi; ++col) {

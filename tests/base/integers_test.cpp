@@ -107,6 +107,94 @@ TEST_F(Integers, SmallOperations)
         EXPECT_EQ(c.op(c.in), c.out) << c.name << " " << c.in;
 }
 
+constexpr uint64_t All = UINT64_MAX;
+
+TEST(WideIntegers, ProductsSumsAndQuotientsOn128Bits)
+{
+    struct Product {
+        uint64_t a, b, hi, lo;
+    };
+    const Product products[] = {
+        {0, 0, 0, 0},
+        {1, All, 0, All},
+        {All, All, All - 1, 1},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0xFFFFFFFE00000001u},
+        {uint64_t{1} << 32, uint64_t{1} << 32, 1, 0},
+        {uint64_t{1} << 33, uint64_t{1} << 33, 4, 0},
+        {0x123456789ABCDEF0u, 0x0FEDCBA987654321u, 0x0121FA00AD77D742u, 0x2236D88FE5618CF0u},
+    };
+    for (const Product& c : products) {
+        const Wide w = mulWide(c.a, c.b);
+        EXPECT_EQ(w.hi, c.hi) << std::hex << c.a << " * " << c.b;
+        EXPECT_EQ(w.lo, c.lo) << std::hex << c.a << " * " << c.b;
+    }
+
+    struct Sum {
+        Wide a;
+        uint64_t b;
+        Wide want;
+    };
+    const Sum sums[] = {
+        {{5, 7}, 3, {5, 10}},
+        {{0, All}, 1, {1, 0}},
+        {{2, All - 1}, All, {3, All - 2}},
+        {{All, All}, 1, {0, 0}},   // wraps at 2^128
+    };
+    for (const Sum& c : sums) {
+        const Wide w = addWide(c.a, c.b);
+        EXPECT_EQ(w.hi, c.want.hi) << std::hex << c.a.hi << ":" << c.a.lo << " + " << c.b;
+        EXPECT_EQ(w.lo, c.want.lo) << std::hex << c.a.hi << ":" << c.a.lo << " + " << c.b;
+    }
+
+    struct Quotient {
+        Wide n;
+        uint64_t d, q;
+    };
+    const Quotient quotients[] = {
+        {{0, 100}, 7, 14},
+        {{0, All}, 1, All},
+        {{1, 0}, 2, uint64_t{1} << 63},
+        {{All - 1, 1}, All, All},   // (2^64 - 1)^2 / (2^64 - 1)
+        {{0x0123456789ABCDEFu, 0xFEDCBA9876543210u}, 0x1000000000000001u, 0x123456789ABCDEFEu},
+        // The line set-up: round(minor * k / major) for distances of 2^33, as (2mk + M) / 2M.
+        {{0x7, 0xFFFFFFFE00000000u}, uint64_t{1} << 34, 0x1FFFFFFFFu},
+        {{1, 0}, 1, 0},             // 2^64 does not fit: its low 64 bits
+        {{0, 5}, 0, All},
+        {{3, 5}, 0, All},
+    };
+    for (const Quotient& c : quotients)
+        EXPECT_EQ(divWide(c.n, c.d), c.q) << std::hex << c.n.hi << ":" << c.n.lo << " / " << c.d;
+}
+
+// Checked against each other on many values: q = n / d exactly when q * d <= n < q * d + d.
+TEST(WideIntegers, QuotientTimesDivisorComesWithinTheDivisorOfTheDividend)
+{
+    auto below = [](Wide a, Wide b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); };
+    uint64_t x = 0x9E3779B97F4A7C15u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        // Divisors of every size, and dividends with a quotient that fits 64 bits.
+        const uint64_t d = next() >> (next() % 64) | 1;
+        const Wide n{next() % d, next()};
+        const uint64_t q = divWide(n, d);
+        const Wide low = mulWide(q, d);
+        ASSERT_FALSE(below(n, low)) << std::hex << n.hi << ":" << n.lo << " / " << d;
+        ASSERT_TRUE(below(n, addWide(low, d)))
+            << std::hex << n.hi << ":" << n.lo << " / " << d;
+#ifdef __SIZEOF_INT128__
+        const unsigned __int128 a = next(), b = next(), p = a * b;
+        const Wide w = mulWide(static_cast<uint64_t>(a), static_cast<uint64_t>(b));
+        ASSERT_EQ(w.hi, static_cast<uint64_t>(p >> 64));
+        ASSERT_EQ(w.lo, static_cast<uint64_t>(p));
+#endif
+    }
+}
+
 // The minimal standard generator computed the long way, in 64 bits.
 int32_t nextSeed(int32_t seed) { return static_cast<int32_t>(static_cast<int64_t>(seed) * 48271 % 2147483647); }
 

@@ -191,6 +191,58 @@ TEST_F(Drawing, PointsOffTheDrawableAreaOnlyMoveThePen)
     }
 }
 
+TEST_F(Drawing, SavedBlocksGoBackAsTheyWereStored)
+{
+    // What the pointer saves and puts back: no exclusive-or, no blend, the pen left alone.
+    const std::pair<int32_t, uint32_t> cases[] = {
+        {0, 0xC5}, {8, 0xFE}, {16, 0xF81F}, {24, 0xFF123456}, {32, 0x80123456},
+    };
+    for (auto [code, stored] : cases) {
+        SCOPED_TRACE(code);
+        resetDseg();
+        boot(code);
+        clearAll();
+        setRaw(5, 7, stored);
+        setRaw(W - 1, 2 * H - 1, stored);
+        intr43(1, 2);
+        // A 3 x 2 block around (5, 7), and one hanging over the bottom-right corner.
+        int32_t inside[6], corner[6];
+        saveblock(4, 7, 3, 2, inside);
+        saveblock(W - 1, 2 * H - 1, 3, 2, corner);
+        EXPECT_EQ(inside[1], intr44(5, 7));
+        EXPECT_EQ(corner[0], intr44(W - 1, 2 * H - 1));
+        for (int i : {0, 2, 3, 4, 5})
+            EXPECT_EQ(inside[i], 0) << i;
+        for (int i : {1, 2, 3, 4, 5})
+            EXPECT_EQ(corner[i], 0) << "off the screen " << i;
+
+        std::memset(fb->memory(), 0x5A, fb->memorySize());
+        restoreblock(4, 7, 3, 2, inside);
+        restoreblock(W - 1, 2 * H - 1, 3, 2, corner);
+        EXPECT_EQ(raw(5, 7), stored);
+        EXPECT_EQ(raw(4, 8), code == 24 ? 0xFF000000u : 0u);
+        EXPECT_EQ(raw(W - 1, 2 * H - 1), stored);
+        EXPECT_EQ(raw(W - 2, 2 * H - 1), 0x5A5A5A5Au & (0xFFFFFFFFu >> (32 - 8 * bpp()))) << "outside the block";
+        // Blocks wholly off the screen, or wrapping round at 32 bits, change nothing.
+        const std::vector<uint8_t> before(fb->memory(), fb->memory() + fb->memorySize());
+        restoreblock(-3, 5, 3, 2, inside);
+        restoreblock(W, 0, 3, 2, inside);
+        restoreblock(INT32_MAX, INT32_MAX, 3, 2, inside);
+        EXPECT_EQ(std::vector<uint8_t>(fb->memory(), fb->memory() + fb->memorySize()), before);
+        EXPECT_EQ(dseg.penx, 1);
+        EXPECT_EQ(dseg.peny, 2);
+    }
+    // A depth code without pixels reads as 0 and puts nothing back.
+    dseg.scrdepth = 15;
+    int32_t block[6] = {7, 7, 7, 7, 7, 7};
+    saveblock(0, 0, 3, 2, block);
+    for (int32_t v : block)
+        EXPECT_EQ(v, 0);
+    const std::vector<uint8_t> before(fb->memory(), fb->memory() + fb->memorySize());
+    restoreblock(0, 0, 3, 2, block);
+    EXPECT_EQ(std::vector<uint8_t>(fb->memory(), fb->memory() + fb->memorySize()), before);
+}
+
 TEST_F(Drawing, BeforeAModeSwitchOnlyTheStartUpPageIsDrawable)
 {
     boot(8, false);
