@@ -6,7 +6,7 @@
 // Every BackBuffer row, the texture and the shade table are separate allocations, so that
 // AddressSanitizer sees a write or a read past any of them. Besides that:
 // - a polygon inside the rasterizer's limits must give exactly the picture of the plain
-//   reference filler (fuzz/reference_polygon.cpp);
+//   reference filler (tests/reference/reference_polygon.cpp);
 // - any other polygon may draw only inside the box of its vertices, clipped to the frame;
 // - the program heap's top is back where it was after every call.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "fuzz/reference_polygon.h"
+#include "tests/reference/reference_polygon.h"
 #include "runtime/base/dseg.h"
 #include "runtime/base/heap.h"
 #include "viewer/data/viewer_data.h"

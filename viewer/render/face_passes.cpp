@@ -64,15 +64,30 @@ void DrawShadow(ViewerState& state)
     int32_t TexCoords[10] = {};   // solid mode never looks at the texture
     double kx = state.LightDir[0] / state.LightDir[2];
     double ky = state.LightDir[1] / state.LightDir[2];
+    // Every vertex moved along the light to the backdrop once, for all the faces that share
+    // it; a vertex whose shadow falls outside the 32-bit range rules out its faces.
+    struct Projected {
+        int32_t x, y;
+        bool onPlane;
+    };
+    Projected shadow[MeshSize][MeshSize];
+    for (int32_t i = 0; i <= state.Sectors; ++i)
+        for (int32_t j = 0; j <= state.Sections; ++j) {
+            const int32_t* p = state.ViewVertices[i][j];
+            Projected& q = shadow[i][j];
+            q.x = q.y = 0;
+            q.onPlane = ProjectAlongLight(p[0], p[2], kx, q.x) && ProjectAlongLight(p[1], p[2], ky, q.y);
+        }
     for (int32_t i = 0; i < state.Sectors; ++i) {
         for (int32_t j = 0; j < state.Sections; ++j) {
             if (!(DotProduct(state.ViewFaceNormals[i][j], state.LightDir) < 0.0))
                 continue;   // only faces turned away from the light cast the shadow
             bool onPlane = true;
-            for (int32_t q = 0; q < 4 && onPlane; ++q) {
-                const int32_t* p = state.ViewVertices[i + CornerSector[q]][j + CornerSection[q]];
-                onPlane = ProjectAlongLight(p[0], p[2], kx, Points[1 + 2 * q])
-                       && ProjectAlongLight(p[1], p[2], ky, Points[2 + 2 * q]);
+            for (int32_t q = 0; q < 4; ++q) {
+                const Projected& p = shadow[i + CornerSector[q]][j + CornerSection[q]];
+                onPlane = onPlane && p.onPlane;
+                Points[1 + 2 * q] = p.x;
+                Points[2 + 2 * q] = p.y;
             }
             if (onPlane)
                 DrawPolygon(ViewCentre, ViewCentre, Points, Shades, TexCoords);
@@ -80,12 +95,40 @@ void DrawShadow(ViewerState& state)
     }
 }
 
+// The backdrop's 8 x 8 tiles, each drawn as the polygon TilePoints with TileTexCoords in
+// the shadow-aware mode, map pixel (x, y) of the frame to texel (x mod 64, 378 + y mod 64)
+// one for one: their spans are 63 columns wide with u rising by exactly one texel per
+// column, v stays constant along a row, the tiles neither overlap nor leave a gap, and each
+// pixel is read once before it is painted. So the frame is painted row by row from a lit
+// and a shadowed copy of the tile, made once per frame: a pixel is a byte select.
 void DrawBackdrop(ViewerState& state)
 {
-    int32_t Shades[4] = {SurfaceBrightness(state, BackdropNormal), RoundLevel(state.Ambient), -1, 0};
-    for (int32_t ty = 0; ty <= ViewSize / TileSize; ++ty)
-        for (int32_t tx = 0; tx <= ViewSize / TileSize; ++tx)
-            DrawPolygon(tx * TileSize, ty * TileSize, TilePoints, Shades, TileTexCoords);
+    const int32_t litLevel = SurfaceBrightness(state, BackdropNormal);
+    const int32_t shadowLevel = RoundLevel(state.Ambient);
+    if (litLevel < 0 || litLevel >= ShadeLevels || shadowLevel < 0 || shadowLevel >= ShadeLevels)
+        return;   // levels outside the table: the rasterizer would skip every tile
+    static_assert(TileTexCoords[2] + TileSize <= TextureHeight && TileSize <= TextureWidth, "the tile lies in Texture");
+    uint8_t lit[TileSize][TileSize], shadow[TileSize][TileSize];
+    const uint8_t* const texture = Texture;
+    const uint8_t* const litShade = ShadeTable[litLevel];
+    const uint8_t* const shadowShade = ShadeTable[shadowLevel];
+    for (int32_t r = 0; r < TileSize; ++r)
+        for (int32_t c = 0; c < TileSize; ++c) {
+            uint8_t texel = texture[(TileTexCoords[2] + r) * TextureWidth + c];
+            lit[r][c] = litShade[texel];
+            shadow[r][c] = shadowShade[texel];
+        }
+    for (int32_t y = 0; y < ViewSize; ++y) {
+        uint8_t* const row = BackBuffer[y];
+        const uint8_t* const litRow = lit[y % TileSize];
+        const uint8_t* const shadowRow = shadow[y % TileSize];
+        for (int32_t x0 = 0; x0 < ViewSize; x0 += TileSize) {
+            uint8_t* const out = row + x0;
+            const int32_t count = ViewSize - x0 < TileSize ? ViewSize - x0 : TileSize;
+            for (int32_t c = 0; c < count; ++c)
+                out[c] = out[c] == ShadowColour ? shadowRow[c] : litRow[c];
+        }
+    }
 }
 
 void DrawTorus(ViewerState& state)
@@ -93,6 +136,17 @@ void DrawTorus(ViewerState& state)
     int32_t Points[9] = {4};
     int32_t Shades[4];
     int32_t TexCoords[9] = {};
+    // Each vertex lit once for all the faces that share it (the same inputs give the same
+    // level), and the texture coordinates of each mesh column and row worked out once.
+    int32_t level[MeshSize][MeshSize];
+    int32_t columnU[MeshSize], rowV[MeshSize];
+    for (int32_t i = 0; i <= state.Sectors; ++i) {
+        columnU[i] = (i * TextureSpanU) / state.Sectors;
+        for (int32_t j = 0; j <= state.Sections; ++j)
+            level[i][j] = SurfaceBrightness(state, state.ViewVertexNormals[i][j]);
+    }
+    for (int32_t j = 0; j <= state.Sections; ++j)
+        rowV[j] = (j * TextureSpanV) / state.Sections;
     OrderFaces(state);
     for (int32_t k = 0; k < state.FaceCount; ++k) {
         int32_t i = state.FaceIds[k] & 255;
@@ -101,11 +155,11 @@ void DrawTorus(ViewerState& state)
             continue;   // turned away from the viewer, or edge-on
         for (int32_t q = 0; q < 4; ++q) {
             int32_t ii = i + CornerSector[q], jj = j + CornerSection[q];
-            Shades[q] = SurfaceBrightness(state, state.ViewVertexNormals[ii][jj]);
+            Shades[q] = level[ii][jj];
             Points[1 + 2 * q] = state.ViewVertices[ii][jj][0];
             Points[2 + 2 * q] = state.ViewVertices[ii][jj][1];
-            TexCoords[1 + 2 * q] = (ii * TextureSpanU) / state.Sectors;
-            TexCoords[2 + 2 * q] = (jj * TextureSpanV) / state.Sections;
+            TexCoords[1 + 2 * q] = columnU[ii];
+            TexCoords[2 + 2 * q] = rowV[jj];
         }
         DrawPolygon(ViewCentre, ViewCentre, Points, Shades, TexCoords);
     }

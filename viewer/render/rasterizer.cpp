@@ -1,6 +1,7 @@
 #include "viewer/render/rasterizer.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/base/heap.h"
 #include "runtime/base/int32.h"
@@ -33,6 +34,8 @@ constexpr int32_t PoolCrossings = 10000;
 constexpr int32_t PoolBytes = PoolCrossings * static_cast<int32_t>(sizeof(Crossing));
 
 enum class PixelMode { Shaded, Solid, ShadowAware };
+// The values a mode interpolates: solid needs x alone, shadow-aware no brightness.
+enum class Attributes { None, Texture, ShadeAndTexture };
 
 bool IsLevel(int32_t level) { return level >= 0 && level < ShadeLevels; }
 
@@ -61,6 +64,7 @@ struct EdgeTable {
     int32_t* heads;      // one list head per row firstRow..lastRow
     Crossing* pool;
     int32_t used;
+    Attributes attributes;   // what the crossings carry besides x
 };
 
 // Adds the crossings of the edge from the vertex whose x is at Points[a] to the one at
@@ -85,10 +89,15 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
         return;
 
     // A difference of more than 32767 columns wraps in 16.16, as the 32-bit machine did.
+    // Values the mode never reads stay 0, which saves their divisions.
     int32_t X = x0 * One, dX = rt::wmul(x1 - x0, One) / dy;
-    int32_t S = rt::wmul(s0, One), dS = rt::wmul(rt::wsub(s1, s0), One) / dy;
-    int32_t U = rt::wmul(tu0, One), dU = rt::wsub(rt::wmul(tu1, One), U) / dy;
-    int32_t V = rt::wmul(tv0, One), dV = rt::wsub(rt::wmul(tv1, One), V) / dy;
+    int32_t S = 0, dS = 0, U = 0, dU = 0, V = 0, dV = 0;
+    if (t.attributes != Attributes::None) {
+        U = rt::wmul(tu0, One), dU = rt::wsub(rt::wmul(tu1, One), U) / dy;
+        V = rt::wmul(tv0, One), dV = rt::wsub(rt::wmul(tv1, One), V) / dy;
+    }
+    if (t.attributes == Attributes::ShadeAndTexture)
+        S = rt::wmul(s0, One), dS = rt::wmul(rt::wsub(s1, s0), One) / dy;
 
     int32_t yFrom = y0, yTo = y1 - 1;
     if (yFrom < t.firstRow) {
@@ -128,71 +137,90 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
 
 inline uint32_t Whole(int32_t fixed) { return static_cast<uint32_t>(fixed) >> FracBits; }
 
-} // namespace
+// What a polygon that passed its checks draws with: its mode, its rows and the constant
+// levels of the shadow-aware mode.
+struct Checked {
+    PixelMode mode;
+    int32_t ymin, ymax;
+    int32_t litLevel, shadowLevel;
+};
 
-void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
-                 const int32_t* TexCoords)
+// The input checks: false for a polygon that draws nothing, because it lies wholly above
+// or below the frame, or because it has no defined picture (a vertex outside the 16.16
+// range, a level outside ShadeTable or a texture coordinate outside Texture, which would
+// send the look-ups outside their tables).
+bool CheckPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
+                  const int32_t* TexCoords, Checked& out)
 {
-    int32_t n = Points[0];
-    PixelMode mode = Shades[2] < 0 ? PixelMode::ShadowAware
-                   : Shades[0] == ShadowColour ? PixelMode::Solid
-                                               : PixelMode::Shaded;
-
-    // Vertical extent. A vertex outside the 16.16 range has no defined picture: the polygon
-    // is skipped whole.
+    const int32_t n = Points[0];
+    out.mode = Shades[2] < 0 ? PixelMode::ShadowAware
+             : Shades[0] == ShadowColour ? PixelMode::Solid
+                                         : PixelMode::Shaded;
     int32_t ymin = 100000, ymax = -100000;
     for (int32_t k = 0; k < n; ++k) {
         int64_t x = int64_t{Points[1 + 2 * k]} + OriginX;
         int64_t y = int64_t{Points[2 + 2 * k]} + OriginY;
         if (x < CoordMin || x > CoordMax || y < CoordMin || y > CoordMax)
-            return;
+            return false;
         if (y > ymax)
             ymax = static_cast<int32_t>(y);
         if (y < ymin)
             ymin = static_cast<int32_t>(y);
     }
     if (ymax < 0 || ymin >= ViewSize)
-        return;
-
-    // Levels and texture coordinates outside their tables would send the look-ups outside
-    // ShadeTable and Texture: such a polygon is skipped too.
-    int32_t litLevel = Shades[0], shadowLevel = Shades[1];
-    if (mode == PixelMode::ShadowAware) {
-        if (!IsLevel(litLevel) || !IsLevel(shadowLevel) || !TexCoordsInside(TexCoords, n))
-            return;
-    } else if (mode == PixelMode::Shaded) {
+        return false;
+    out.ymin = ymin;
+    out.ymax = ymax;
+    out.litLevel = Shades[0];
+    out.shadowLevel = Shades[1];
+    switch (out.mode) {
+    case PixelMode::ShadowAware:
+        return IsLevel(out.litLevel) && IsLevel(out.shadowLevel) && TexCoordsInside(TexCoords, n);
+    case PixelMode::Shaded:
         for (int32_t k = 0; k < n; ++k)
             if (!IsLevel(Shades[k]))
-                return;
-        if (!TexCoordsInside(TexCoords, n))
-            return;
+                return false;
+        return TexCoordsInside(TexCoords, n);
+    case PixelMode::Solid:
+        break;
     }
+    return true;
+}
 
-    rt::HeapFrame frame;
-    EdgeTable t{};
-    t.originX = OriginX;
-    t.originY = OriginY;
-    t.points = Points;
-    t.shades = Shades;
-    t.texCoords = TexCoords;
-    t.firstRow = ymin < 0 ? 0 : ymin;
-    t.lastRow = ymax >= ViewSize ? ViewSize - 1 : ymax;
-    int32_t rows = t.lastRow - t.firstRow + 1;
-    t.heads = reinterpret_cast<int32_t*>(rt::intr3(rows * 4));
-    t.pool = reinterpret_cast<Crossing*>(rt::intr3(PoolBytes));
-    if (!t.heads || !t.pool)
-        return;   // out of memory with its trap off: nothing to draw into
-    for (int32_t r = 0; r < rows; ++r)
-        t.heads[r] = ListEnd;
+// The span loops. Each takes the tables it reads into locals once per span: a byte store
+// could alias the global pointers, which the compiler would otherwise load again for
+// every pixel. Checked levels and texture coordinates keep s, u and v between the values
+// at the vertices, so the sums stay far from overflow.
+void ShadedSpan(uint8_t* out, int32_t count, int32_t s, int32_t u, int32_t v, int32_t dS, int32_t dU, int32_t dV)
+{
+    const uint8_t* const texture = Texture;
+    const uint8_t* const* const shade = ShadeTable;
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = shade[Whole(s)][texture[Whole(v) * TextureWidth + Whole(u)]];
+        s += dS;
+        u += dU;
+        v += dV;
+    }
+}
 
-    for (int32_t k = 0; k < n - 1; ++k)
-        AddEdge(t, 1 + 2 * k, 3 + 2 * k);
-    AddEdge(t, 2 * n - 1, 1);
+void ShadowAwareSpan(uint8_t* out, int32_t count, int32_t u, int32_t v, int32_t dU, int32_t dV,
+                     const uint8_t* lit, const uint8_t* shadow)
+{
+    const uint8_t* const texture = Texture;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* shade = out[i] == ShadowColour ? shadow : lit;
+        out[i] = shade[texture[Whole(v) * TextureWidth + Whole(u)]];
+        u += dU;
+        v += dV;
+    }
+}
 
-    const uint8_t* litRow = mode == PixelMode::ShadowAware ? ShadeTable[litLevel] : nullptr;
-    const uint8_t* shadowRow = mode == PixelMode::ShadowAware ? ShadeTable[shadowLevel] : nullptr;
-    // The gradients of a one-pixel span are those of the span before it; they are never used.
-    int32_t dS = 0, dU = 0, dV = 0;
+// The rows of the table, their crossings in pairs: each pair is one span, clipped to the
+// frame. A mode's loop gets only the gradients it uses.
+void DrawSpans(const EdgeTable& t, const Checked& c)
+{
+    const uint8_t* lit = c.mode == PixelMode::ShadowAware ? ShadeTable[c.litLevel] : nullptr;
+    const uint8_t* shadow = c.mode == PixelMode::ShadowAware ? ShadeTable[c.shadowLevel] : nullptr;
     for (int32_t y = t.firstRow; y <= t.lastRow; ++y) {
         uint8_t* row = BackBuffer[y];
         int32_t next = t.heads[y - t.firstRow];
@@ -205,50 +233,68 @@ void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const 
             int32_t xl = L.x, xr = R.x;
             if (xr < 0 || xl >= ViewSize)
                 break;   // this span and the rest of the row are off the frame
-            int32_t w = xr - xl;
+            // A one-pixel span (w = 0) draws with the left crossing's values alone.
+            const int32_t w = xr - xl;
+            const int32_t skip = xl < 0 ? -xl : 0;   // columns left of the frame
+            if (xr >= ViewSize)
+                xr = ViewSize - 1;
+            xl += skip;
+            const int32_t count = xr - xl + 1;
+            if (c.mode == PixelMode::Solid) {
+                std::memset(row + xl, ShadowColour, static_cast<size_t>(count));
+                continue;
+            }
+            int32_t dU = 0, dV = 0;
             if (w != 0) {
-                dS = rt::wsub(R.shade, L.shade) / w;
                 dU = rt::wsub(R.u, L.u) / w;
                 dV = rt::wsub(R.v, L.v) / w;
             }
-            int32_t s = L.shade, u = L.u, v = L.v;
-            if (xl < 0) {
-                s = rt::wsub(s, rt::wmul(xl, dS));
-                u = rt::wsub(u, rt::wmul(xl, dU));
-                v = rt::wsub(v, rt::wmul(xl, dV));
-                xl = 0;
-            }
-            if (xr >= ViewSize)
-                xr = ViewSize - 1;
-
-            // Checked levels and texture coordinates keep s, u and v between the values at
-            // the vertices, so the sums below stay far from overflow.
-            switch (mode) {
-            case PixelMode::Shaded:
-                for (int32_t x = xl; x <= xr; ++x) {
-                    uint8_t texel = Texture[Whole(v) * TextureWidth + Whole(u)];
-                    row[x] = ShadeTable[Whole(s)][texel];
-                    s += dS;
-                    u += dU;
-                    v += dV;
-                }
-                break;
-            case PixelMode::Solid:
-                for (int32_t x = xl; x <= xr; ++x)
-                    row[x] = ShadowColour;
-                break;
-            case PixelMode::ShadowAware:
-                for (int32_t x = xl; x <= xr; ++x) {
-                    const uint8_t* shade = row[x] == ShadowColour ? shadowRow : litRow;
-                    uint8_t texel = Texture[Whole(v) * TextureWidth + Whole(u)];
-                    row[x] = shade[texel];
-                    u += dU;
-                    v += dV;
-                }
-                break;
+            const int32_t u = rt::wadd(L.u, rt::wmul(skip, dU)), v = rt::wadd(L.v, rt::wmul(skip, dV));
+            if (c.mode == PixelMode::ShadowAware) {
+                ShadowAwareSpan(row + xl, count, u, v, dU, dV, lit, shadow);
+            } else {
+                const int32_t dS = w != 0 ? rt::wsub(R.shade, L.shade) / w : 0;
+                ShadedSpan(row + xl, count, rt::wadd(L.shade, rt::wmul(skip, dS)), u, v, dS, dU, dV);
             }
         }
     }
+}
+
+} // namespace
+
+void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
+                 const int32_t* TexCoords)
+{
+    Checked c;
+    if (!CheckPolygon(OriginX, OriginY, Points, Shades, TexCoords, c))
+        return;
+
+    rt::HeapFrame frame;
+    EdgeTable t{};
+    t.originX = OriginX;
+    t.originY = OriginY;
+    t.points = Points;
+    t.shades = Shades;
+    t.texCoords = TexCoords;
+    t.attributes = c.mode == PixelMode::Solid ? Attributes::None
+                 : c.mode == PixelMode::ShadowAware ? Attributes::Texture
+                                                    : Attributes::ShadeAndTexture;
+    t.firstRow = c.ymin < 0 ? 0 : c.ymin;
+    t.lastRow = c.ymax >= ViewSize ? ViewSize - 1 : c.ymax;
+    int32_t rows = t.lastRow - t.firstRow + 1;
+    t.heads = reinterpret_cast<int32_t*>(rt::intr3(rows * 4));
+    t.pool = reinterpret_cast<Crossing*>(rt::intr3(PoolBytes));
+    if (!t.heads || !t.pool)
+        return;   // out of memory with its trap off: nothing to draw into
+    for (int32_t r = 0; r < rows; ++r)
+        t.heads[r] = ListEnd;
+
+    const int32_t n = Points[0];
+    for (int32_t k = 0; k < n - 1; ++k)
+        AddEdge(t, 1 + 2 * k, 3 + 2 * k);
+    AddEdge(t, 2 * n - 1, 1);
+
+    DrawSpans(t, c);
 }
 
 } // namespace viewer

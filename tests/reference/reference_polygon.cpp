@@ -1,6 +1,6 @@
-#include "fuzz/reference_polygon.h"
+#include "tests/reference/reference_polygon.h"
 
-#include "fuzz/harness.h"
+#include "tests/reference/no_coverage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +38,7 @@ struct Crossing {
     std::abort();
 }
 
-HARNESS_ONLY uint8_t texel(const Frame& f, int32_t u, int32_t v)
+NO_COVERAGE uint8_t texel(const Frame& f, int32_t u, int32_t v)
 {
     uint64_t at = uint64_t{whole(v)} * TextureRow + whole(u);
     if (at >= TextureBytes)
@@ -46,7 +46,7 @@ HARNESS_ONLY uint8_t texel(const Frame& f, int32_t u, int32_t v)
     return f.texture[at];
 }
 
-HARNESS_ONLY uint8_t shaded(const Frame& f, uint32_t level, uint8_t t)
+NO_COVERAGE uint8_t shaded(const Frame& f, uint32_t level, uint8_t t)
 {
     if (level >= Levels)
         outside("shade level", static_cast<long>(level));
@@ -55,7 +55,7 @@ HARNESS_ONLY uint8_t shaded(const Frame& f, uint32_t level, uint8_t t)
 
 } // namespace
 
-HARNESS_ONLY void ReferencePolygon(Frame f, int32_t originX, int32_t originY, const int32_t* points,
+NO_COVERAGE void ReferencePolygon(Frame f, int32_t originX, int32_t originY, const int32_t* points,
                                    const int32_t* shades, const int32_t* texCoords)
 {
     const int32_t n = points[0];
