@@ -95,6 +95,18 @@ void DrawShadow(ViewerState& state)
     }
 }
 
+// One row of a tile, Count pixels: the shadowed texel where the pixel holds the shadow mark,
+// the lit one elsewhere. The choice by a mask and a fixed count let the compiler do it many
+// pixels at a time.
+template <int32_t Count>
+void PaintTileRow(uint8_t* __restrict out, const uint8_t* __restrict lit, const uint8_t* __restrict shadow)
+{
+    for (int32_t c = 0; c < Count; ++c) {
+        const uint8_t marked = static_cast<uint8_t>(-(out[c] == ShadowColour));   // 0xFF or 0
+        out[c] = static_cast<uint8_t>((shadow[c] & marked) | (lit[c] & ~marked));
+    }
+}
+
 // The backdrop's 8 x 8 tiles, each drawn as the polygon TilePoints with TileTexCoords in
 // the shadow-aware mode, map pixel (x, y) of the frame to texel (x mod 64, 378 + y mod 64)
 // one for one: their spans are 63 columns wide with u rising by exactly one texel per
@@ -118,16 +130,14 @@ void DrawBackdrop(ViewerState& state)
             lit[r][c] = litShade[texel];
             shadow[r][c] = shadowShade[texel];
         }
+    constexpr int32_t WholeTiles = ViewSize / TileSize, Rest = ViewSize % TileSize;
     for (int32_t y = 0; y < ViewSize; ++y) {
         uint8_t* const row = BackBuffer[y];
         const uint8_t* const litRow = lit[y % TileSize];
         const uint8_t* const shadowRow = shadow[y % TileSize];
-        for (int32_t x0 = 0; x0 < ViewSize; x0 += TileSize) {
-            uint8_t* const out = row + x0;
-            const int32_t count = ViewSize - x0 < TileSize ? ViewSize - x0 : TileSize;
-            for (int32_t c = 0; c < count; ++c)
-                out[c] = out[c] == ShadowColour ? shadowRow[c] : litRow[c];
-        }
+        for (int32_t tx = 0; tx < WholeTiles; ++tx)
+            PaintTileRow<TileSize>(row + tx * TileSize, litRow, shadowRow);
+        PaintTileRow<Rest>(row + WholeTiles * TileSize, litRow, shadowRow);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/base/heap.h"
 #include "runtime/base/int32.h"
 #include "viewer/data/viewer_data.h"
+#include "viewer/render/quotient.h"
 
 namespace viewer {
 
@@ -90,14 +91,14 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
 
     // A difference of more than 32767 columns wraps in 16.16, as the 32-bit machine did.
     // Values the mode never reads stay 0, which saves their divisions.
-    int32_t X = x0 * One, dX = rt::wmul(x1 - x0, One) / dy;
+    int32_t X = x0 * One, dX = Quotient(rt::wmul(x1 - x0, One), dy);
     int32_t S = 0, dS = 0, U = 0, dU = 0, V = 0, dV = 0;
     if (t.attributes != Attributes::None) {
-        U = rt::wmul(tu0, One), dU = rt::wsub(rt::wmul(tu1, One), U) / dy;
-        V = rt::wmul(tv0, One), dV = rt::wsub(rt::wmul(tv1, One), V) / dy;
+        U = rt::wmul(tu0, One), dU = Quotient(rt::wsub(rt::wmul(tu1, One), U), dy);
+        V = rt::wmul(tv0, One), dV = Quotient(rt::wsub(rt::wmul(tv1, One), V), dy);
     }
     if (t.attributes == Attributes::ShadeAndTexture)
-        S = rt::wmul(s0, One), dS = rt::wmul(rt::wsub(s1, s0), One) / dy;
+        S = rt::wmul(s0, One), dS = Quotient(rt::wmul(rt::wsub(s1, s0), One), dy);
 
     int32_t yFrom = y0, yTo = y1 - 1;
     if (yFrom < t.firstRow) {
@@ -246,14 +247,14 @@ void DrawSpans(const EdgeTable& t, const Checked& c)
             }
             int32_t dU = 0, dV = 0;
             if (w != 0) {
-                dU = rt::wsub(R.u, L.u) / w;
-                dV = rt::wsub(R.v, L.v) / w;
+                dU = Quotient(rt::wsub(R.u, L.u), w);
+                dV = Quotient(rt::wsub(R.v, L.v), w);
             }
             const int32_t u = rt::wadd(L.u, rt::wmul(skip, dU)), v = rt::wadd(L.v, rt::wmul(skip, dV));
             if (c.mode == PixelMode::ShadowAware) {
                 ShadowAwareSpan(row + xl, count, u, v, dU, dV, lit, shadow);
             } else {
-                const int32_t dS = w != 0 ? rt::wsub(R.shade, L.shade) / w : 0;
+                const int32_t dS = w != 0 ? Quotient(rt::wsub(R.shade, L.shade), w) : 0;
                 ShadedSpan(row + xl, count, rt::wadd(L.shade, rt::wmul(skip, dS)), u, v, dS, dU, dV);
             }
         }
