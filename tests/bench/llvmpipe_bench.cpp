@@ -25,6 +25,7 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/heap.h"
+#include "tests/bench/bench_scene.h"
 #include "tests/viewer/render/view_fixture.h"
 #include "viewer/data/viewer_data.h"
 #include "viewer/render/colour_table.h"
@@ -36,22 +37,6 @@ namespace {
 #ifdef TORUS_HAVE_OSMESA
 
 using namespace viewer;
-
-// The scene of BM_Frame (render_bench.cpp): four colour ramps, a checkered texture.
-void MakeScene()
-{
-    rt::resetDseg();
-    MakeGlobalArrays();
-    for (int32_t v = 0; v < 64; ++v) {
-        const int32_t ramps[4][3] = {{v, v, v}, {v, v / 2, 0}, {0, v, v / 3}, {v / 4, v / 2, v}};
-        for (int32_t q = 0; q < 4; ++q)
-            for (int32_t c = 0; c < 3; ++c)
-                Palette[q * 64 + v][c] = static_cast<uint8_t>(ramps[q][c]);
-    }
-    for (int32_t v = 0; v < TextureHeight; ++v)
-        for (int32_t u = 0; u < TextureWidth; ++u)
-            Texture[v * TextureWidth + u] = static_cast<uint8_t>(((u / 16 + v / 16) & 1) ? 60 + v % 4 : 140 + u % 4);
-}
 
 // RGBA texels of Texture's columns 0..width-1 and rows top..top+height-1.
 std::vector<uint8_t> Rgba(int32_t top, int32_t width, int32_t height)
@@ -188,7 +173,9 @@ struct Renderer {
 {
     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    MakeScene();
+    rt::resetDseg();
+    MakeGlobalArrays();
+    bench::FillScene();
     auto view = test::StartView(mesh, mesh);
     std::vector<uint8_t> buffer(480 * 480 * 4);
     OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);

@@ -7,6 +7,7 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/heap.h"
+#include "tests/bench/bench_scene.h"
 #include "tests/reference/plain_render.h"
 #include "tests/viewer/render/view_fixture.h"
 #include "viewer/data/viewer_data.h"
@@ -26,15 +27,7 @@ struct Scene {
     explicit Scene(bool buildTable = true)
     {
         MakeGlobalArrays();
-        for (int32_t v = 0; v < 64; ++v) {
-            const int32_t ramps[4][3] = {{v, v, v}, {v, v / 2, 0}, {0, v, v / 3}, {v / 4, v / 2, v}};
-            for (int32_t q = 0; q < 4; ++q)
-                for (int32_t c = 0; c < 3; ++c)
-                    Palette[q * 64 + v][c] = static_cast<uint8_t>(ramps[q][c]);
-        }
-        for (int32_t v = 0; v < TextureHeight; ++v)
-            for (int32_t u = 0; u < TextureWidth; ++u)
-                Texture[v * TextureWidth + u] = static_cast<uint8_t>(((u / 16 + v / 16) & 1) ? 60 + v % 4 : 140 + u % 4);
+        bench::FillScene();
         if (buildTable)
             MakeShadeTable();
     }

@@ -1,111 +1,93 @@
-#include "tests/reference/plain_render.h"
+#include <cstdint>
 
+#include "tests/reference/plain_render.h"
 #include "viewer/render/face_order.h"
+#include "viewer/render/face_passes.h"
 
 namespace viewer::plain {
 
 namespace {
 
-// Corner q of face (i, j) is vertex (i + CornerSector[q], j + CornerSection[q]).
-constexpr int32_t CornerSector[4] = {0, 1, 1, 0};
-constexpr int32_t CornerSection[4] = {0, 0, 1, 1};
-
-constexpr Vector BackdropNormal{{0.0, 0.0, -1.0}};
-
-// One backdrop tile: 64 x 64 pixels showing texture columns 0..63 of rows 378..441.
-constexpr int32_t TileSize = 64;
-constexpr int32_t TilePoints[9] = {4, 0, 0, 63, 0, 63, 64, 0, 64};
-constexpr int32_t TileTexCoords[9] = {0, 0, 378, 63, 378, 63, 442, 0, 442};
-
-// The torus wraps the texture once around each way, over columns 0..627 and rows 0..377.
-constexpr int32_t TextureSpanU = 627;
-constexpr int32_t TextureSpanV = 377;
-
-constexpr int32_t ViewCentre = ViewSize / 2;
-
-// Rounds a level already known to be small; NaN from a broken light gives level 0.
-int32_t RoundLevel(double level)
+// The plain rounding to a 32-bit integer; false when the result does not fit.
+bool Round32(double v, int32_t& out)
 {
-    int32_t result = 0;
-    RoundToInt32(level, result);
-    return result;
+    const double r = RoundHalfEven(v);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        return false;
+    out = static_cast<int32_t>(r);
+    return true;
 }
 
-// x - round(z * k) as a coordinate, or false when it does not fit in 32 bits (a light in or
-// near the backdrop's plane throws the shadow off to infinity).
-bool ProjectAlongLight(int32_t x, int32_t z, double k, int32_t& out)
+// The brightness of a surface; 0 where a broken light gives NaN.
+int32_t Brightness(const ViewerState& s, const Vector& normal)
+{
+    double cosine = DotProduct(normal, s.LightDir);
+    cosine = cosine < 0.0 ? 0.0 : cosine;
+    int32_t level = 0;
+    Round32(((FullBrightness - s.Ambient) * cosine) + s.Ambient, level);
+    return level;
+}
+
+// A vertex's shadow coordinate c - round(z * k); false when it leaves the 32-bit range.
+bool ShadowCoordinate(int32_t c, int32_t z, double k, int32_t& out)
 {
     int32_t offset;
-    if (!RoundToInt32(static_cast<double>(z) * k, offset))
+    if (!Round32(static_cast<double>(z) * k, offset))
         return false;
-    int64_t p = int64_t{x} - offset;
-    if (p < INT32_MIN || p > INT32_MAX)
-        return false;
-    out = static_cast<int32_t>(p);
-    return true;
+    const int64_t moved = int64_t{c} - offset;
+    out = static_cast<int32_t>(moved);
+    return moved >= INT32_MIN && moved <= INT32_MAX;
 }
 
 } // namespace
 
-int32_t SurfaceBrightness(const ViewerState& state, const Vector& N)
+void DrawShadow(ViewerState& s)
 {
-    double d = DotProduct(N, state.LightDir);
-    if (d < 0.0)
-        d = 0.0;
-    return RoundLevel(((FullBrightness - state.Ambient) * d) + state.Ambient);
-}
-
-void DrawShadow(ViewerState& state)
-{
-    int32_t Points[9] = {4};
-    int32_t Shades[4] = {ShadowColour, ShadowColour, ShadowColour, ShadowColour};
-    int32_t TexCoords[10] = {};   // solid mode never looks at the texture
-    double kx = state.LightDir[0] / state.LightDir[2];
-    double ky = state.LightDir[1] / state.LightDir[2];
-    for (int32_t i = 0; i < state.Sectors; ++i) {
-        for (int32_t j = 0; j < state.Sections; ++j) {
-            if (!(DotProduct(state.ViewFaceNormals[i][j], state.LightDir) < 0.0))
-                continue;   // only faces turned away from the light cast the shadow
-            bool onPlane = true;
-            for (int32_t q = 0; q < 4 && onPlane; ++q) {
-                const int32_t* p = state.ViewVertices[i + CornerSector[q]][j + CornerSection[q]];
-                onPlane = ProjectAlongLight(p[0], p[2], kx, Points[1 + 2 * q])
-                       && ProjectAlongLight(p[1], p[2], ky, Points[2 + 2 * q]);
+    const double kx = s.LightDir[0] / s.LightDir[2], ky = s.LightDir[1] / s.LightDir[2];
+    const int32_t shades[4] = {ShadowColour, ShadowColour, ShadowColour, ShadowColour};
+    const int32_t unused[10] = {};
+    for (int32_t i = 0; i < s.Sectors; ++i)
+        for (int32_t j = 0; j < s.Sections; ++j) {
+            const bool turnedAway = DotProduct(s.ViewFaceNormals[i][j], s.LightDir) < 0.0;
+            int32_t points[9] = {4};
+            bool onPlane = turnedAway;
+            for (int32_t q = 0; onPlane && q < 4; ++q) {
+                const int32_t* v = s.ViewVertices[i + CornerSector[q]][j + CornerSection[q]];
+                onPlane = ShadowCoordinate(v[0], v[2], kx, points[1 + 2 * q]) &&
+                          ShadowCoordinate(v[1], v[2], ky, points[2 + 2 * q]);
             }
             if (onPlane)
-                DrawPolygon(ViewCentre, ViewCentre, Points, Shades, TexCoords);
+                DrawPolygon(ViewCentre, ViewCentre, points, shades, unused);
         }
-    }
 }
 
-void DrawBackdrop(ViewerState& state)
+void DrawBackdrop(ViewerState& s)
 {
-    int32_t Shades[4] = {SurfaceBrightness(state, BackdropNormal), RoundLevel(state.Ambient), -1, 0};
-    for (int32_t ty = 0; ty <= ViewSize / TileSize; ++ty)
-        for (int32_t tx = 0; tx <= ViewSize / TileSize; ++tx)
-            DrawPolygon(tx * TileSize, ty * TileSize, TilePoints, Shades, TileTexCoords);
+    int32_t shadowLevel = 0;
+    Round32(s.Ambient, shadowLevel);
+    const int32_t shades[4] = {Brightness(s, BackdropNormal), shadowLevel, -1, 0};
+    for (int32_t top = 0; top < 8 * TileSize; top += TileSize)
+        for (int32_t left = 0; left < 8 * TileSize; left += TileSize)
+            DrawPolygon(left, top, TilePoints, shades, TileTexCoords);
 }
 
-void DrawTorus(ViewerState& state)
+void DrawTorus(ViewerState& s)
 {
-    int32_t Points[9] = {4};
-    int32_t Shades[4];
-    int32_t TexCoords[9] = {};
-    OrderFaces(state);
-    for (int32_t k = 0; k < state.FaceCount; ++k) {
-        int32_t i = state.FaceIds[k] & 255;
-        int32_t j = state.FaceIds[k] >> 8;
-        if (!(state.ViewFaceNormals[i][j][2] < 0.0))
-            continue;   // turned away from the viewer, or edge-on
-        for (int32_t q = 0; q < 4; ++q) {
-            int32_t ii = i + CornerSector[q], jj = j + CornerSection[q];
-            Shades[q] = SurfaceBrightness(state, state.ViewVertexNormals[ii][jj]);
-            Points[1 + 2 * q] = state.ViewVertices[ii][jj][0];
-            Points[2 + 2 * q] = state.ViewVertices[ii][jj][1];
-            TexCoords[1 + 2 * q] = (ii * TextureSpanU) / state.Sectors;
-            TexCoords[2 + 2 * q] = (jj * TextureSpanV) / state.Sections;
+    OrderFaces(s);
+    for (int32_t k = 0; k < s.FaceCount; ++k) {
+        const int32_t id = s.FaceIds[k], i = id & 255, j = id >> 8;
+        if (s.ViewFaceNormals[i][j][2] < 0.0) {
+            int32_t points[9] = {4}, shades[4], tex[9] = {};
+            for (int32_t q = 0; q < 4; ++q) {
+                const int32_t vi = i + CornerSector[q], vj = j + CornerSection[q];
+                shades[q] = Brightness(s, s.ViewVertexNormals[vi][vj]);
+                points[1 + 2 * q] = s.ViewVertices[vi][vj][0];
+                points[2 + 2 * q] = s.ViewVertices[vi][vj][1];
+                tex[1 + 2 * q] = (vi * TextureSpanU) / s.Sectors;
+                tex[2 + 2 * q] = (vj * TextureSpanV) / s.Sections;
+            }
+            DrawPolygon(ViewCentre, ViewCentre, points, shades, tex);
         }
-        DrawPolygon(ViewCentre, ViewCentre, Points, Shades, TexCoords);
     }
 }
 

@@ -1,7 +1,8 @@
 // The viewer's rendering written plainly, one rule at a time, kept beside the fast version
 // as the reference that the tests (and the benchmarks) compare it with: the rasterizer,
 // the colour look-up table, the three drawing passes and the rounding they use. They read
-// and write the same global arrays as the viewer's own.
+// and write the same global arrays as the viewer's own, and share only the passes'
+// constants and the face order with it.
 #pragma once
 
 #include <cmath>
@@ -10,8 +11,6 @@
 #include "viewer/data/viewer_data.h"
 
 namespace viewer::plain {
-
-constexpr double FullBrightness = 189.0;
 
 // Nearest integer, halfway cases to even, with floor and fmod.
 inline double RoundHalfEven(double v)
@@ -23,25 +22,18 @@ inline double RoundHalfEven(double v)
     return r;
 }
 
-inline bool RoundToInt32(double v, int32_t& out)
-{
-    double r = RoundHalfEven(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0))
-        return false;
-    out = static_cast<int32_t>(r);
-    return true;
-}
-
+// The rasterizer's rules through the plain filler (reference_polygon.h), for polygons of
+// at most 20 vertices (whose crossings always fit the rasterizer's pool).
 void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
                  const int32_t* TexCoords);
 
-void MakeShadeTable();
-int32_t NearestColour(int32_t r, int32_t g, int32_t b);
-// The table exactly as its rules say: for every entry a scan of all 256 palette entries
-// that keeps only a strictly smaller distance.
+// The colour table exactly as its rules say: for every entry a scan of all 256 palette
+// entries that keeps only a strictly smaller distance.
+int32_t LiteralNearestColour(int32_t r, int32_t g, int32_t b);
 void LiteralShadeTable();
 
-int32_t SurfaceBrightness(const ViewerState& state, const Vector& N);
+// The three passes with every corner lit and projected on its own, every tile drawn as a
+// polygon.
 void DrawShadow(ViewerState& state);
 void DrawBackdrop(ViewerState& state);
 void DrawTorus(ViewerState& state);

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
-namespace fuzz {
+namespace reference {
 
 namespace {
 
@@ -50,7 +51,7 @@ NO_COVERAGE uint8_t shaded(const Frame& f, uint32_t level, uint8_t t)
 {
     if (level >= Levels)
         outside("shade level", static_cast<long>(level));
-    return f.shade[level * 256 + t];
+    return f.shade[level][t];
 }
 
 } // namespace
@@ -147,7 +148,7 @@ NO_COVERAGE void ReferencePolygon(Frame f, int32_t originX, int32_t originY, con
             if (xr >= View)
                 xr = View - 1;
             for (int32_t x = xl; x <= xr; ++x) {
-                uint8_t& pixel = f.back[static_cast<size_t>(y) * View + x];
+                uint8_t& pixel = f.back[y][x];
                 if (mode == Mode::Solid) {
                     pixel = Shadow;
                 } else if (mode == Mode::ShadowAware) {
@@ -167,4 +168,4 @@ NO_COVERAGE void ReferencePolygon(Frame f, int32_t originX, int32_t originY, con
     }
 }
 
-} // namespace fuzz
+} // namespace reference

@@ -1,20 +1,19 @@
-// A second, deliberately plain polygon filler for the polygon fuzz target to compare
-// DrawPolygon with: every edge is walked one row at a time from its top endpoint (no rows
-// are stepped over at once), crossings live in a growing vector, and every 32-bit rule is
-// spelled out step by step.
+// A second, deliberately plain polygon filler for the tests and the polygon fuzz target to
+// compare DrawPolygon with: every edge is walked one row at a time from its top endpoint (no
+// rows are stepped over at once), crossings live in a growing vector, and every 32-bit rule
+// is spelled out step by step.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-namespace fuzz {
+namespace reference {
 
-// The arrays the filler reads and writes, each row-major: back[y * 480 + x],
-// texture[v * 640 + u], shade[level * 256 + texel].
+// The arrays the filler reads and writes, laid out as the viewer's: back[y][x] (480 rows),
+// texture[v * 640 + u], shade[level][texel] (192 rows).
 struct Frame {
-    std::vector<uint8_t>& back;
-    const std::vector<uint8_t>& texture;
-    const std::vector<uint8_t>& shade;
+    uint8_t* const* back;
+    const uint8_t* texture;
+    const uint8_t* const* shade;
 };
 
 // Draws the polygon as DrawPolygon's rules lay it out. Only polygons whose vertices lie in
@@ -24,4 +23,4 @@ struct Frame {
 void ReferencePolygon(Frame frame, int32_t originX, int32_t originY, const int32_t* points, const int32_t* shades,
                       const int32_t* texCoords);
 
-} // namespace fuzz
+} // namespace reference

@@ -1,6 +1,6 @@
-// The fast rasterizer, colour table and drawing passes against their plain versions
-// (tests/reference): the same pictures and tables, byte for byte, on random polygons in
-// every pixel mode, random palettes and a long script of varied frames.
+// The fast rasterizer, colour table, rounding and drawing passes against their plain
+// versions (tests/reference): the same pictures, tables and values, byte for byte, on random
+// polygons in every pixel mode, random palettes and a long script of varied frames.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -120,12 +120,12 @@ TEST_F(FastAgainstPlain, RandomPalettesGiveTheSameTable)
                 Palette[i][c] = static_cast<uint8_t>(uniform(range[0], range[1]));
         MakeShadeTable();
         const std::vector<uint8_t> fast = table();
-        plain::MakeShadeTable();
-        ASSERT_EQ(fast, table()) << "channels " << range[0] << ".." << range[1];
         plain::LiteralShadeTable();
         ASSERT_EQ(fast, table()) << "channels " << range[0] << ".." << range[1];
-        const int32_t r = uniform(-50, 300), g = uniform(-50, 300), b = uniform(-50, 300);
-        EXPECT_EQ(NearestColour(r, g, b), plain::NearestColour(r, g, b));
+        for (int32_t k = 0; k < 20; ++k) {
+            const int32_t r = uniform(-50, 300), g = uniform(-50, 300), b = uniform(-50, 300);
+            EXPECT_EQ(NearestColour(r, g, b), plain::LiteralNearestColour(r, g, b)) << r << " " << g << " " << b;
+        }
     }
 }
 
