@@ -113,20 +113,26 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
     if (yTo > t.lastRow)
         yTo = t.lastRow;
 
+    // The table's fields in locals: the compiler must assume that a crossing's store could
+    // change them otherwise, and would load them again for every row.
+    Crossing* const pool = t.pool;
+    int32_t* const heads = t.heads;
+    const int32_t firstRow = t.firstRow;
+    int32_t used = t.used;
+    if (yTo - yFrom + 1 > PoolCrossings - used)
+        yTo = yFrom + (PoolCrossings - used) - 1;   // only a polygon of more than 20 vertices
     for (int32_t y = yFrom; y <= yTo; ++y) {
-        if (t.used == PoolCrossings)
-            return;   // only a polygon of more than 20 vertices can get here
-        int32_t x = X / One;   // truncates toward zero: -1.5 gives -1
-        int32_t id = t.used++;
-        Crossing& c = t.pool[id];
+        const int32_t x = X / One;   // truncates toward zero: -1.5 gives -1
+        const int32_t id = used++;
+        Crossing& c = pool[id];
         c.x = x;
         c.shade = S;
         c.u = U;
         c.v = V;
         // Behind every crossing with an equal x, so equal x keep the order of the edges.
-        int32_t* link = &t.heads[y - t.firstRow];
-        while (*link != ListEnd && t.pool[*link].x <= x)
-            link = &t.pool[*link].next;
+        int32_t* link = &heads[y - firstRow];
+        while (*link != ListEnd && pool[*link].x <= x)
+            link = &pool[*link].next;
         c.next = *link;
         *link = id;
         X = rt::wadd(X, dX);
@@ -134,6 +140,7 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
         U = rt::wadd(U, dU);
         V = rt::wadd(V, dV);
     }
+    t.used = used;
 }
 
 inline uint32_t Whole(int32_t fixed) { return static_cast<uint32_t>(fixed) >> FracBits; }
@@ -222,14 +229,19 @@ void DrawSpans(const EdgeTable& t, const Checked& c)
 {
     const uint8_t* lit = c.mode == PixelMode::ShadowAware ? ShadeTable[c.litLevel] : nullptr;
     const uint8_t* shadow = c.mode == PixelMode::ShadowAware ? ShadeTable[c.shadowLevel] : nullptr;
-    for (int32_t y = t.firstRow; y <= t.lastRow; ++y) {
-        uint8_t* row = BackBuffer[y];
-        int32_t next = t.heads[y - t.firstRow];
+    // In locals, as the pixels' byte stores could change them for all the compiler knows.
+    const Crossing* const pool = t.pool;
+    const int32_t* const heads = t.heads;
+    uint8_t* const* const back = BackBuffer;
+    const int32_t first = t.firstRow, last = t.lastRow;
+    for (int32_t y = first; y <= last; ++y) {
+        uint8_t* row = back[y];
+        int32_t next = heads[y - first];
         while (next != ListEnd) {
-            const Crossing& L = t.pool[next];
+            const Crossing& L = pool[next];
             if (L.next == ListEnd)
                 break;   // an unpaired last crossing draws nothing
-            const Crossing& R = t.pool[L.next];
+            const Crossing& R = pool[L.next];
             next = R.next;
             int32_t xl = L.x, xr = R.x;
             if (xr < 0 || xl >= ViewSize)
