@@ -1,5 +1,7 @@
 #include "viewer/render/colour_table.h"
 
+#include <limits>
+
 #include "viewer/data/viewer_data.h"
 
 namespace viewer {
@@ -9,11 +11,14 @@ namespace {
 // The nearest colour as one minimum: each palette entry i at distance d from the target
 // gives the key d << 8 | i, so the smallest key holds the smallest distance and, among
 // equally near entries, the lowest index, which is the entry that a scan keeping only
-// strictly nearer entries returns. Key is 16 bits wide when every distance fits in 8
+// strictly nearer entries returns. Keys are 16 bits wide when every distance fits in 8
 // (channels up to 85; the palette's own are 0..63), which lets the compiler take twice as
-// many entries per vector instruction, and 32 bits otherwise.
+// many entries per vector instruction, and 32 bits otherwise; the 16-bit keys are taken
+// less 32768, so that a signed minimum (which every vector unit has) orders them.
 template <typename Key>
 struct Search {
+    static constexpr int32_t Bias = sizeof(Key) == 2 ? 32768 : 0;
+
     Key red[256], green[256], blue[256];
 
     Search()
@@ -31,10 +36,10 @@ struct Search {
     uint8_t Nearest(int32_t r, int32_t g, int32_t b) const
     {
         const Key tr = static_cast<Key>(r), tg = static_cast<Key>(g), tb = static_cast<Key>(b);
-        Key best = static_cast<Key>(~Key{0});
+        Key best = std::numeric_limits<Key>::max();
         for (int32_t i = 0; i < 256; ++i) {
-            Key d = static_cast<Key>(Distance(red[i], tr) + Distance(green[i], tg) + Distance(blue[i], tb));
-            Key key = static_cast<Key>((d << 8) | i);
+            const int32_t d = Distance(red[i], tr) + Distance(green[i], tg) + Distance(blue[i], tb);
+            const Key key = static_cast<Key>(((d << 8) | i) - Bias);
             best = key < best ? key : best;
         }
         return static_cast<uint8_t>(best & 255);
@@ -81,15 +86,15 @@ int32_t NearestColour(int32_t r, int32_t g, int32_t b)
     // A target channel outside 0..255 is farther from every palette byte by the same amount
     // as the nearest end of that range, so clamping it keeps the order of the distances.
     auto clamp = [](int32_t c) { return c < 0 ? 0 : c > 255 ? 255 : c; };
-    return Search<uint32_t>().Nearest(clamp(r), clamp(g), clamp(b));
+    return Search<int32_t>().Nearest(clamp(r), clamp(g), clamp(b));
 }
 
 void MakeShadeTable()
 {
     if (NarrowKeysSuffice())
-        Search<uint16_t>().Fill();
+        Search<int16_t>().Fill();
     else
-        Search<uint32_t>().Fill();
+        Search<int32_t>().Fill();
 }
 
 } // namespace viewer
