@@ -1,5 +1,6 @@
 #include "viewer/render/face_passes.h"
 
+#include "runtime/base/heap.h"
 #include "viewer/render/face_order.h"
 #include "viewer/render/rasterizer.h"
 #include "viewer/render/rounding.h"
@@ -102,6 +103,10 @@ void DrawBackdrop(ViewerState& state)
     const int32_t shadowLevel = RoundLevel(state.Ambient);
     if (litLevel < 0 || litLevel >= ShadeLevels || shadowLevel < 0 || shadowLevel >= ShadeLevels)
         return;   // levels outside the table: the rasterizer would skip every tile
+    rt::HeapFrame frame;
+    uint8_t *heads, *pool;
+    if (!ReserveScratch(TileSize, heads, pool))
+        return;   // no room for the first tile's scratch storage: no tile would be drawn
     static_assert(TileTexCoords[2] + TileSize <= TextureHeight && TileSize <= TextureWidth, "the tile lies in Texture");
     uint8_t lit[TileSize][TileSize], shadow[TileSize][TileSize];
     const uint8_t* const texture = Texture;

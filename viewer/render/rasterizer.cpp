@@ -275,6 +275,13 @@ void DrawSpans(const EdgeTable& t, const Checked& c)
 
 } // namespace
 
+bool ReserveScratch(int32_t rows, uint8_t*& heads, uint8_t*& pool)
+{
+    heads = rt::intr3(rows * 4);
+    pool = rt::intr3(PoolBytes);
+    return heads && pool;
+}
+
 void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
                  const int32_t* TexCoords)
 {
@@ -295,10 +302,12 @@ void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const 
     t.firstRow = c.ymin < 0 ? 0 : c.ymin;
     t.lastRow = c.ymax >= ViewSize ? ViewSize - 1 : c.ymax;
     int32_t rows = t.lastRow - t.firstRow + 1;
-    t.heads = reinterpret_cast<int32_t*>(rt::intr3(rows * 4));
-    t.pool = reinterpret_cast<Crossing*>(rt::intr3(PoolBytes));
-    if (!t.heads || !t.pool)
+    uint8_t* heads;
+    uint8_t* pool;
+    if (!ReserveScratch(rows, heads, pool))
         return;   // out of memory with its trap off: nothing to draw into
+    t.heads = reinterpret_cast<int32_t*>(heads);
+    t.pool = reinterpret_cast<Crossing*>(pool);
     for (int32_t r = 0; r < rows; ++r)
         t.heads[r] = ListEnd;
 

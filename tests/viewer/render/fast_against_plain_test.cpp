@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "runtime/base/errors.h"
+#include "runtime/base/heap.h"
 #include "tests/reference/plain_render.h"
 #include "tests/viewer/render/render_arrays.h"
 #include "tests/viewer/render/view_fixture.h"
@@ -143,6 +145,32 @@ TEST_F(FastAgainstPlain, RoundingMatchesFloorAndFmod)
         if (trial % 2)
             v = std::round(v * 2.0) / 2.0;   // halfway cases
         ASSERT_EQ(RoundHalfEven(v), plain::RoundHalfEven(v)) << v;
+    }
+}
+
+// The backdrop painted from its tiles still takes the first tile's scratch storage from the
+// frame heap: a heap without room for it leaves the picture as it is and reports error 2,
+// as the tiles drawn one by one would.
+TEST_F(FastAgainstPlain, BackdropNeedsTheTilesRoomOnTheHeap)
+{
+    scramble();
+    auto s = StartView();
+    rt::intr17(0);   // traps off: the error is reported, not raised
+    struct Case {
+        int32_t spare;   // free bytes beyond one tile's scratch storage (64 row heads, the pool)
+        bool painted;
+    };
+    for (const Case c : {Case{64, true}, Case{-64, false}, Case{-150000, false}}) {
+        rt::HeapFrame frame;
+        rt::intr3(rt::intr18() - (64 * 4 + 200000 + c.spare));
+        rt::intr22();
+        const std::vector<uint8_t> before = picture();
+        ASSERT_TRUE(samePicture([&] { DrawBackdrop(*s); }, [&] {
+            if (c.painted)
+                plain::DrawBackdrop(*s);
+        })) << c.spare;
+        EXPECT_EQ(rt::intr22(), c.painted ? 0 : 2) << c.spare;
+        EXPECT_EQ(picture() != before, c.painted) << c.spare;
     }
 }
 
