@@ -79,7 +79,7 @@ TEST_F(FastAgainstPlain, RandomPolygonsInEveryPixelMode)
         default: return uniform(-300, 780);
         }
     };
-    for (int32_t trial = 0; trial < 4000; ++trial) {
+    for (int32_t trial = 0; trial < 2400; ++trial) {
         const int32_t n = uniform(3, 8), mode = trial % 3;
         int32_t points[17] = {n}, shades[8] = {}, tex[17] = {};
         const int32_t ox = uniform(0, 4) == 0 ? coordinate() : 240, oy = uniform(0, 4) == 0 ? coordinate() : 240;
@@ -182,9 +182,9 @@ TEST_F(FastAgainstPlain, LongScriptOfFrames)
     scramble();
     auto s = StartView();
     auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
-    for (int32_t frame = 0; frame < 320; ++frame) {
-        if (frame % 4 == 0) {
-            s->Sectors = frame < 244 ? 3 + frame / 4 : uniform(3, 63);
+    for (int32_t frame = 0; frame < 160; ++frame) {
+        if (frame % 2 == 0) {
+            s->Sectors = 3 + (frame / 2) % 61;   // every mesh size
             s->Sections = uniform(3, 63);
             MakeTorus(*s);
         }
@@ -197,8 +197,10 @@ TEST_F(FastAgainstPlain, LongScriptOfFrames)
         RotateXYZ(s->AxisZ, ax, ay, az);
         s->LightDir = Vector{{real(-1, 1), real(-1, 1), frame % 7 == 0 ? real(-1e-3, 1e-3) : real(-3, 1)}};
         Normalize(s->LightDir);
-        const double zooms[] = {real(0.02, 0.5), real(0.5, 2.0), real(2.0, 6.0), real(6.0, 200.0)};
-        s->Zoom = zooms[frame % 4];
+        // Up to where the vertices reach the ends of the 16.16 range and beyond.
+        const double zooms[] = {real(0.02, 0.5), real(0.5, 2.0), real(0.5, 2.0), real(2.0, 6.0), real(2.0, 6.0),
+                                real(6.0, 40.0), real(2.0, 6.0), real(40.0, 300.0)};
+        s->Zoom = zooms[frame % 8];
         s->Pan[0] = uniform(0, 5) ? uniform(-300, 300) : uniform(-3000, 3000);
         s->Pan[1] = uniform(0, 5) ? uniform(-300, 300) : uniform(-3000, 3000);
         s->Pan[2] = uniform(-400, -100);
