@@ -38,6 +38,8 @@ enum class PixelMode { Shaded, Solid, ShadowAware };
 // The values a mode interpolates: solid needs x alone, shadow-aware no brightness.
 enum class Attributes { None, Texture, ShadeAndTexture };
 
+// ---- The input checks
+
 bool IsLevel(int32_t level) { return level >= 0 && level < ShadeLevels; }
 
 // Texture coordinates of every vertex inside the texture: together with levels inside the
@@ -52,6 +54,58 @@ bool TexCoordsInside(const int32_t* TexCoords, int32_t n)
     }
     return true;
 }
+
+// What a polygon that passed its checks draws with: its mode, its rows and the constant
+// levels of the shadow-aware mode.
+struct Checked {
+    PixelMode mode;
+    int32_t ymin, ymax;
+    int32_t litLevel, shadowLevel;
+};
+
+// The input checks: false for a polygon that draws nothing, because it lies wholly above
+// or below the frame, or because it has no defined picture (a vertex outside the 16.16
+// range, a level outside ShadeTable or a texture coordinate outside Texture, which would
+// send the look-ups outside their tables).
+bool CheckPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
+                  const int32_t* TexCoords, Checked& out)
+{
+    const int32_t n = Points[0];
+    out.mode = Shades[2] < 0 ? PixelMode::ShadowAware
+             : Shades[0] == ShadowColour ? PixelMode::Solid
+                                         : PixelMode::Shaded;
+    int32_t ymin = 100000, ymax = -100000;
+    for (int32_t k = 0; k < n; ++k) {
+        int64_t x = int64_t{Points[1 + 2 * k]} + OriginX;
+        int64_t y = int64_t{Points[2 + 2 * k]} + OriginY;
+        if (x < CoordMin || x > CoordMax || y < CoordMin || y > CoordMax)
+            return false;
+        if (y > ymax)
+            ymax = static_cast<int32_t>(y);
+        if (y < ymin)
+            ymin = static_cast<int32_t>(y);
+    }
+    if (ymax < 0 || ymin >= ViewSize)
+        return false;
+    out.ymin = ymin;
+    out.ymax = ymax;
+    out.litLevel = Shades[0];
+    out.shadowLevel = Shades[1];
+    switch (out.mode) {
+    case PixelMode::ShadowAware:
+        return IsLevel(out.litLevel) && IsLevel(out.shadowLevel) && TexCoordsInside(TexCoords, n);
+    case PixelMode::Shaded:
+        for (int32_t k = 0; k < n; ++k)
+            if (!IsLevel(Shades[k]))
+                return false;
+        return TexCoordsInside(TexCoords, n);
+    case PixelMode::Solid:
+        break;
+    }
+    return true;
+}
+
+// ---- The edge table
 
 // The scratch storage and arguments that the edge walk shares with DrawPolygon.
 struct EdgeTable {
@@ -143,57 +197,43 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
     t.used = used;
 }
 
-inline uint32_t Whole(int32_t fixed) { return static_cast<uint32_t>(fixed) >> FracBits; }
-
-// What a polygon that passed its checks draws with: its mode, its rows and the constant
-// levels of the shadow-aware mode.
-struct Checked {
-    PixelMode mode;
-    int32_t ymin, ymax;
-    int32_t litLevel, shadowLevel;
-};
-
-// The input checks: false for a polygon that draws nothing, because it lies wholly above
-// or below the frame, or because it has no defined picture (a vertex outside the 16.16
-// range, a level outside ShadeTable or a texture coordinate outside Texture, which would
-// send the look-ups outside their tables).
-bool CheckPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
-                  const int32_t* TexCoords, Checked& out)
+// The table of a checked polygon: a list head per row of the frame that it covers, in the
+// scratch storage, and the crossings of its edges in the order the polygon gives them,
+// closing with the edge from the last vertex to the first.
+bool BuildEdgeTable(EdgeTable& t, const Checked& c, int32_t OriginX, int32_t OriginY, const int32_t* Points,
+                    const int32_t* Shades, const int32_t* TexCoords)
 {
-    const int32_t n = Points[0];
-    out.mode = Shades[2] < 0 ? PixelMode::ShadowAware
-             : Shades[0] == ShadowColour ? PixelMode::Solid
-                                         : PixelMode::Shaded;
-    int32_t ymin = 100000, ymax = -100000;
-    for (int32_t k = 0; k < n; ++k) {
-        int64_t x = int64_t{Points[1 + 2 * k]} + OriginX;
-        int64_t y = int64_t{Points[2 + 2 * k]} + OriginY;
-        if (x < CoordMin || x > CoordMax || y < CoordMin || y > CoordMax)
-            return false;
-        if (y > ymax)
-            ymax = static_cast<int32_t>(y);
-        if (y < ymin)
-            ymin = static_cast<int32_t>(y);
-    }
-    if (ymax < 0 || ymin >= ViewSize)
+    t.originX = OriginX;
+    t.originY = OriginY;
+    t.points = Points;
+    t.shades = Shades;
+    t.texCoords = TexCoords;
+    t.attributes = c.mode == PixelMode::Solid ? Attributes::None
+                 : c.mode == PixelMode::ShadowAware ? Attributes::Texture
+                                                    : Attributes::ShadeAndTexture;
+    t.firstRow = c.ymin < 0 ? 0 : c.ymin;
+    t.lastRow = c.ymax >= ViewSize ? ViewSize - 1 : c.ymax;
+    const int32_t rows = t.lastRow - t.firstRow + 1;
+    uint8_t* heads;
+    uint8_t* pool;
+    if (!ReserveScratch(rows, heads, pool))
         return false;
-    out.ymin = ymin;
-    out.ymax = ymax;
-    out.litLevel = Shades[0];
-    out.shadowLevel = Shades[1];
-    switch (out.mode) {
-    case PixelMode::ShadowAware:
-        return IsLevel(out.litLevel) && IsLevel(out.shadowLevel) && TexCoordsInside(TexCoords, n);
-    case PixelMode::Shaded:
-        for (int32_t k = 0; k < n; ++k)
-            if (!IsLevel(Shades[k]))
-                return false;
-        return TexCoordsInside(TexCoords, n);
-    case PixelMode::Solid:
-        break;
-    }
+    t.heads = reinterpret_cast<int32_t*>(heads);
+    t.pool = reinterpret_cast<Crossing*>(pool);
+    for (int32_t r = 0; r < rows; ++r)
+        t.heads[r] = ListEnd;
+
+    const int32_t n = Points[0];
+    for (int32_t k = 0; k < n - 1; ++k)
+        AddEdge(t, 1 + 2 * k, 3 + 2 * k);
+    AddEdge(t, 2 * n - 1, 1);
     return true;
 }
+
+// ---- The span loops
+
+inline uint32_t Whole(int32_t fixed) { return static_cast<uint32_t>(fixed) >> FracBits; }
+
 
 // The span loops. Each takes the tables it reads into locals once per span: a byte store
 // could alias the global pointers, which the compiler would otherwise load again for
@@ -291,31 +331,8 @@ void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const 
 
     rt::HeapFrame frame;
     EdgeTable t{};
-    t.originX = OriginX;
-    t.originY = OriginY;
-    t.points = Points;
-    t.shades = Shades;
-    t.texCoords = TexCoords;
-    t.attributes = c.mode == PixelMode::Solid ? Attributes::None
-                 : c.mode == PixelMode::ShadowAware ? Attributes::Texture
-                                                    : Attributes::ShadeAndTexture;
-    t.firstRow = c.ymin < 0 ? 0 : c.ymin;
-    t.lastRow = c.ymax >= ViewSize ? ViewSize - 1 : c.ymax;
-    int32_t rows = t.lastRow - t.firstRow + 1;
-    uint8_t* heads;
-    uint8_t* pool;
-    if (!ReserveScratch(rows, heads, pool))
+    if (!BuildEdgeTable(t, c, OriginX, OriginY, Points, Shades, TexCoords))
         return;   // out of memory with its trap off: nothing to draw into
-    t.heads = reinterpret_cast<int32_t*>(heads);
-    t.pool = reinterpret_cast<Crossing*>(pool);
-    for (int32_t r = 0; r < rows; ++r)
-        t.heads[r] = ListEnd;
-
-    const int32_t n = Points[0];
-    for (int32_t k = 0; k < n - 1; ++k)
-        AddEdge(t, 1 + 2 * k, 3 + 2 * k);
-    AddEdge(t, 2 * n - 1, 1);
-
     DrawSpans(t, c);
 }
 
