@@ -103,10 +103,22 @@ void DrawBackdrop(ViewerState& state)
     const int32_t shadowLevel = RoundLevel(state.Ambient);
     if (litLevel < 0 || litLevel >= ShadeLevels || shadowLevel < 0 || shadowLevel >= ShadeLevels)
         return;   // levels outside the table: the rasterizer would skip every tile
-    rt::HeapFrame frame;
-    uint8_t *heads, *pool;
-    if (!ReserveScratch(TileSize, heads, pool))
-        return;   // no room for the first tile's scratch storage: no tile would be drawn
+    // The tiles' scratch storage: with room for the first tile's (rows 0..64, the most any
+    // tile takes) every tile is drawn; without, the tiles go one by one through the
+    // rasterizer, which reports the full heap and draws those that still fit.
+    bool room;
+    {
+        rt::HeapFrame frame;
+        uint8_t *heads, *pool;
+        room = ReserveScratch(TileSize + 1, heads, pool);
+    }
+    if (!room) {
+        const int32_t Shades[4] = {litLevel, shadowLevel, -1, 0};
+        for (int32_t top = 0; top < ViewSize; top += TileSize)
+            for (int32_t left = 0; left < ViewSize; left += TileSize)
+                DrawPolygon(left, top, TilePoints, Shades, TileTexCoords);
+        return;
+    }
     static_assert(TileTexCoords[2] + TileSize <= TextureHeight && TileSize <= TextureWidth, "the tile lies in Texture");
     uint8_t lit[TileSize][TileSize], shadow[TileSize][TileSize];
     const uint8_t* const texture = Texture;

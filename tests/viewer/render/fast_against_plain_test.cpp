@@ -149,28 +149,33 @@ TEST_F(FastAgainstPlain, RoundingMatchesFloorAndFmod)
 }
 
 // The backdrop painted from its tiles still takes the first tile's scratch storage from the
-// frame heap: a heap without room for it leaves the picture as it is and reports error 2,
-// as the tiles drawn one by one would.
+// frame heap: with too little room it leaves the picture as it is and reports error 2,
+// exactly where the tiles drawn one by one as polygons would.
 TEST_F(FastAgainstPlain, BackdropNeedsTheTilesRoomOnTheHeap)
 {
     scramble();
     auto s = StartView();
     rt::intr17(0);   // traps off: the error is reported, not raised
-    struct Case {
-        int32_t spare;   // free bytes beyond one tile's scratch storage (64 row heads, the pool)
-        bool painted;
-    };
-    for (const Case c : {Case{64, true}, Case{-64, false}, Case{-150000, false}}) {
+    const int32_t shades[4] = {SurfaceBrightness(*s, BackdropNormal), 123, -1, 0};
+    const int32_t tileNeeds = 65 * 4 + 200000;   // the first tile's row heads (rows 0..64), the pool
+    for (int32_t spare : {64, 4, 0, -4, -150000}) {
         rt::HeapFrame frame;
-        rt::intr3(rt::intr18() - (64 * 4 + 200000 + c.spare));
-        rt::intr22();
-        const std::vector<uint8_t> before = picture();
-        ASSERT_TRUE(samePicture([&] { DrawBackdrop(*s); }, [&] {
-            if (c.painted)
-                plain::DrawBackdrop(*s);
-        })) << c.spare;
-        EXPECT_EQ(rt::intr22(), c.painted ? 0 : 2) << c.spare;
-        EXPECT_EQ(picture() != before, c.painted) << c.spare;
+        rt::intr3(rt::intr18() - (tileNeeds + spare));
+        int32_t fastError = 0;
+        ASSERT_TRUE(samePicture(
+            [&] {
+                rt::intr22();
+                DrawBackdrop(*s);
+                fastError = rt::intr22();
+            },
+            [&] {
+                for (int32_t top = 0; top < 8 * TileSize; top += TileSize)
+                    for (int32_t left = 0; left < 8 * TileSize; left += TileSize)
+                        DrawPolygon(left, top, TilePoints, shades, TileTexCoords);
+            }))
+            << spare;
+        EXPECT_EQ(fastError, rt::intr22()) << spare;
+        EXPECT_EQ(fastError, spare > 0 ? 0 : 2) << spare;
     }
 }
 
