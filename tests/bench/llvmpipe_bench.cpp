@@ -171,7 +171,9 @@ struct Renderer {
 // nanoseconds (-1: no OpenGL context).
 [[noreturn]] void Child(int32_t mesh, int32_t threads, int requests, int answers)
 {
-    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    // llvmpipe rasterizes in worker threads beside the one that sets the scene up; with none
+    // (0), all the work is done in the calling thread: one thread in all.
+    setenv("LP_NUM_THREADS", std::to_string(threads == 1 ? 0 : threads).c_str(), 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     rt::resetDseg();
     MakeGlobalArrays();
