@@ -74,8 +74,10 @@ void BM_PixelBound(benchmark::State& state)
         for (int32_t y = 0; y < ViewSize; ++y) {
             uint8_t* const row = BackBuffer[y];
             const uint8_t* const texels = texture + y * TextureWidth;
-            for (int32_t x = 0; x < ViewSize; ++x)
-                row[x] = row[x] == ShadowColour ? shadow[texels[x]] : lit[texels[x]];
+            for (int32_t x = 0; x < ViewSize; ++x) {
+                const uint8_t* const level = row[x] == ShadowColour ? shadow : lit;
+                row[x] = level[texels[x]];
+            }
         }
         benchmark::ClobberMemory();
     }
