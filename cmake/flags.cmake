@@ -12,6 +12,9 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-ffp-contract=off -fno-fast-math)
+# 64-bit file offsets on the 32-bit Pi build as well: a DRM dumb buffer is mapped at the fake
+# offset the kernel hands out, which a 64-bit kernel puts beyond 4 GiB, also for 32-bit programs.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
 set(PROJECT_WARNINGS -Wall -Wextra)
 if(WERROR)
   list(APPEND PROJECT_WARNINGS -Werror)

@@ -27,10 +27,7 @@
 #include "fuzz/harness.h"
 #include "runtime/base/dseg.h"
 #include "runtime/base/errors.h"
-#include "runtime/os/sim/sim_event_keyboard.h"
-#include "runtime/os/sim/sim_framebuffer.h"
-#include "runtime/os/sim/sim_mouse.h"
-#include "runtime/os/sim/sim_os.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "runtime/top/mode_switch.h"
 #include "runtime/top/startup.h"
 #include "runtime/video/framebuffer.h"
@@ -211,10 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode.xres != 640 || mode.yres != 480 || mode.yres_virtual != 480 || mode.bits_per_pixel != 16)
         fail("the console's mode did not come back after the last run", mode.xres, mode.bits_per_pixel);
     rt::SimOs sim;
-    sim.addDevice("/dev/fb0", fb);
     // Never the real input devices, even on a machine that has them.
-    sim.addDevice("/dev/input/mice", std::make_shared<rt::SimMouse>());
-    sim.addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
+    rt::buildStandardMachine(sim, {.ownFramebuffer = fb});
     // A refusal waits for a key before it ends the program.
     sim.terminal().onStarved = [&sim] { sim.terminal().type('\r'); };
     rt::setOs(&sim);

@@ -2,9 +2,13 @@
 
 # Libraries our programs link. Native builds install them as they are; the cross builds
 # install the same list for each target through Debian multiarch (libpng-dev:armhf ...).
-TARGET_LIBRARIES=(libpng-dev zlib1g-dev libjpeg-dev libimagequant-dev libgif-dev)
+# libsdl2-dev is torus-window's (X11 and Wayland through SDL, with libx11-dev).
+TARGET_LIBRARIES=(libpng-dev zlib1g-dev libjpeg-dev libimagequant-dev libgif-dev libsdl2-dev)
+# The window tests run torus-window on a private X server and give it input through XTest.
+WINDOW_TEST_PACKAGES=(xvfb xdotool)
+# libdrm-dev only for its copy of the kernel's DRM headers (the cross compilers bring their own).
 BASE_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev pkg-config
-               "${TARGET_LIBRARIES[@]}")
+               libdrm-dev "${TARGET_LIBRARIES[@]}" "${WINDOW_TEST_PACKAGES[@]}")
 # The Raspberry Pi targets: Debian architecture, cross compiler, emulator.
 CROSS_TARGETS=(armhf arm64)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)

@@ -11,12 +11,16 @@
 #   soak         the viewer for SOAK_FRAMES (default 100000) random frames under the
 #                sanitizers with the heap top checked, and in the normal build with the
 #                heap top and resident memory checked (scripts/soak.sh)
+#   realkernel   torus-viewer on Debian's own kernel under QEMU with real DRM and framebuffer
+#                drivers (scripts/realkernel.sh; the fbvm harness in ../shared/harness or
+#                TORUS_HARNESS); says so and counts as skipped where it cannot run
 #
-# usage: scripts/test.sh [--native | --no-cross | --cross] [CTEST OPTIONS...]
+# usage: scripts/test.sh [--native | --no-cross | --cross | --realkernel] [CTEST OPTIONS...]
 #   (none)      every stage, as CI runs it
 #   --native    the native suite only: the quick check while working
 #   --no-cross  the native and sanitizer suites, fuzzing and the soak run
 #   --cross     the Pi builds and the screenshot check (the native build is made, not tested)
+#   --realkernel  the real-kernel stage only
 #   CTEST OPTIONS go to every ctest run, e.g. scripts/test.sh --native -R Mouse
 # The last line is the count over all stages: "Total: N passed, N failed".
 set -uo pipefail
@@ -25,13 +29,13 @@ cd "$(dirname "$0")/.."
 
 mode=all
 case "${1:-}" in
-  --native | --no-cross | --cross) mode=${1#--}; shift ;;
-  -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --native | --no-cross | --cross | --realkernel) mode=${1#--}; shift ;;
+  -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
 esac
 ctest_options=("$@")
 # On the Pi itself the native build is the Pi build; the cross stages belong to an x86-64 PC.
 host=$(dpkg --print-architecture 2>/dev/null || uname -m)
-if [ "$host" != amd64 ] && [ "$mode" != native ] && [ "$mode" != no-cross ]; then
+if [ "$host" != amd64 ] && [ "$mode" != native ] && [ "$mode" != no-cross ] && [ "$mode" != realkernel ]; then
   [ "$mode" = cross ] && { echo "--cross needs an x86-64 Debian machine; this one is $host"; exit 2; }
   echo "This is a $host machine: running the native and sanitizer suites, no cross builds"
   mode=no-cross
@@ -121,7 +125,7 @@ script_stage() {
 # Every include points down the layers (scripts/check_layers.py).
 script_stage layers build/layers-stage python3 scripts/check_layers.py
 
-if [ "$mode" != cross ]; then
+if [ "$mode" != cross ] && [ "$mode" != realkernel ]; then
   suite native build/native
   record native build/native
 fi
@@ -181,6 +185,26 @@ if [ "$mode" = all ] || [ "$mode" = no-cross ]; then
   # run of the whole viewer under the sanitizer build (scripts/soak.sh).
   script_stage fuzz build/fuzz-stage bash scripts/fuzz.sh
   script_stage soak build/soak-stage bash scripts/soak.sh
+fi
+
+if [ "$mode" = all ] || [ "$mode" = realkernel ]; then
+  echo "==== realkernel: torus-viewer on Debian's kernel under QEMU (scripts/realkernel.sh)"
+  start=$SECONDS
+  mkdir -p build/realkernel
+  bash scripts/realkernel.sh | tee build/realkernel-stage.log
+  status=${PIPESTATUS[0]}
+  last=$(tail -1 build/realkernel-stage.log)
+  passed=0 failed=0 note=""
+  if [[ $last =~ ^realkernel:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+    passed=${BASH_REMATCH[1]} failed=${BASH_REMATCH[2]}
+  elif [[ $last =~ ^realkernel:\ skipped ]]; then
+    note="skipped (see build/realkernel-stage.log)"
+  fi
+  if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+    failed=1
+  fi
+  echo "$passed $failed $((SECONDS - start)) $note" >build/realkernel/stage-result
+  record realkernel build/realkernel
 fi
 
 echo "==== summary"

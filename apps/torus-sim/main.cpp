@@ -30,7 +30,7 @@ int run(int argc, char** argv)
         return 2;
     }
     if (help) {
-        std::cout << torussim::Usage;
+        std::cout << torussim::usage();
         return reported(0);
     }
     if (options.version) {

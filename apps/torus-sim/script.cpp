@@ -99,6 +99,16 @@ std::string keyBytes(const std::string& name)
     return "";
 }
 
+std::string keyName(const std::string& bytes)
+{
+    if (bytes.size() == 1 && bytes[0] > 0x20 && bytes[0] < 0x7F)
+        return bytes;
+    for (const NamedKey& k : NamedKeys)
+        if (bytes == k.bytes)
+            return k.name;
+    return "";
+}
+
 std::array<uint8_t, 3> mousePacket(int dx, int dy, int buttons)
 {
     int up = -dy;

@@ -4,7 +4,7 @@
 //                          backspace, tab, left, right, up, down, f1
 //   frames N               run N frames of the interaction loop
 //   shot NAME.png          write the screen as it is now (and, while the run-time emulates
-//                          the mode, NAME-device.png: the whole device screen)
+//                          the mode, NAME-device.png: what the display shows)
 //   record NAME.gif N      write the screen of this frame and the next N - 1, each as a shot
 //                          would take it, as one animated GIF
 #pragma once
@@ -36,6 +36,8 @@ ParseResult parseScript(const std::string& text);
 // The bytes a named key sends on the Linux console (with the run-time's raw mode), or ""
 // for a name that is not a key.
 std::string keyBytes(const std::string& name);
+// The other way: the script's word for a key that sends `bytes`, or "" when no word does.
+std::string keyName(const std::string& bytes);
 
 // The PS/2 packet the kernel's mouse device delivers for a movement (dy down the screen)
 // with the buttons held: bit 3 always set, bits 4 and 5 the signs of dx and of the upward

@@ -14,88 +14,116 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "apps/make-texture/bmp_file.h"
-#include "apps/make-texture/default_texture.h"
 #include "apps/screenshot/screenshot.h"
 #include "apps/torus-sim/gif_recording.h"
 #include "apps/torus-sim/input_files.h"
 #include "apps/torus-sim/progress.h"
+#include "apps/torus-sim/program_run.h"
 #include "apps/torus-sim/work_folder.h"
-#include "apps/torus-sim/frame_mouse.h"
 #include "runtime/base/dseg.h"
 #include "runtime/top/startup.h"
-#include "runtime/os/sim/sim_event_keyboard.h"
 #include "runtime/base/heap.h"
-#include "runtime/os/sim/sim_framebuffer.h"
-#include "runtime/os/sim/sim_os.h"
+#include "runtime/os/sim/sim_drm.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "viewer/control/main_program.h"
 
 namespace torussim {
 
 namespace fs = std::filesystem;
 
-const char* const Usage =
-    "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
-    "                 [--frame-us N] [--realtime] [--no-mouse]\n"
-    "                 [--fb legacy|drm16|drm32] [--check-heap] [--version]\n"
-    "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
-    "  screenshots. Without --script it plays a built-in demonstration.\n"
-    "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
-    "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
-    "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
-    "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
-    "  reported as taken, the screen unchanged), and the run-time emulates the\n"
-    "  program's mode on them.\n"
-    "  On a terminal, a long run shows its progress on standard error.\n"
-    "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
-    "  same at the start of every frame.\n"
-    "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
-    "  mode is emulated it also writes NAME-device.png, the device's whole screen.\n";
-
 namespace {
 
-// The --fb names and the framebuffers they stand for.
-struct DeviceRow {
-    const char* name;
-    Device device;
-    rt::SimFramebuffer::Config config;
-};
-
-const DeviceRow Devices[] = {
-    {"legacy", Device::Legacy, {}},
-    {"drm16", Device::Drm16, {.width = 1920, .height = 1080, .bpp = 16, .drm = true, .drmRaisesDepth = true}},
-    {"drm32", Device::Drm32, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true}},
-};
-
-const DeviceRow& deviceRow(Device d)
+// "legacy, drm16 or drm32"
+std::string kindNames(const char* separator, const char* last)
 {
-    for (const DeviceRow& r : Devices)
-        if (r.device == d)
-            return r;
-    return Devices[0];
+    std::string names;
+    const auto kinds = rt::framebufferKinds();
+    for (size_t i = 0; i < kinds.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == kinds.size() ? last : separator) + std::string(kinds[i].name);
+    return names;
 }
 
 } // namespace
 
+bool optionValue(int argc, char** argv, int& i, std::string& into, std::string& error)
+{
+    if (i + 1 >= argc) {
+        error = std::string(argv[i]) + " needs a value";
+        return false;
+    }
+    into = argv[++i];
+    return true;
+}
+
+ProgramOption parseProgramOption(int argc, char** argv, int& i, ProgramChoice& c, std::string& error)
+{
+    const std::string a = argv[i];
+    std::string v;
+    if (a == "--texture")
+        return optionValue(argc, argv, i, c.texturePath, error) ? ProgramOption::Taken : ProgramOption::Failed;
+    if (a == "--no-texture") {
+        c.noTexture = true;
+        return ProgramOption::Taken;
+    }
+    if (a != "--fb")
+        return ProgramOption::NotOurs;
+    if (!optionValue(argc, argv, i, v, error))
+        return ProgramOption::Failed;
+    const rt::FramebufferKindRow* row = rt::findFramebufferKind(v);
+    if (!row) {
+        error = "--fb takes " + kindNames(", ", " or ");
+        return ProgramOption::Failed;
+    }
+    c.device = row->kind;
+    return ProgramOption::Taken;
+}
+
+bool checkProgramChoice(const ProgramChoice& c, std::string& error)
+{
+    if (c.noTexture && !c.texturePath.empty()) {
+        error = "--texture and --no-texture exclude each other";
+        return false;
+    }
+    return true;
+}
+
+std::string usage()
+{
+    return "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
+           "                 [--frame-us N] [--realtime] [--no-mouse]\n"
+           "                 [--fb " + kindNames("|", "|") + "] [--check-heap] [--version]\n"
+           "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
+           "  screenshots. Without --script it plays a built-in demonstration.\n"
+           "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
+           "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
+           "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
+           "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
+           "  reported as taken, the screen unchanged), and the run-time emulates the\n"
+           "  program's mode on them. kms and kms-no640 add a DRM card (/dev/dri/card0) to\n"
+           "  drm32, its monitor listing 640 x 480 or not: the run-time shows its emulated\n"
+           "  modes through KMS there.\n"
+           "  On a terminal, a long run shows its progress on standard error.\n"
+           "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
+           "  same at the start of every frame.\n"
+           "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
+           "  mode is emulated it also writes NAME-device.png, what the display shows.\n";
+}
+
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
 {
     help = false;
+    ProgramChoice choice;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
+        auto value = [&](std::string& into) { return optionValue(argc, argv, i, into, error); };
         std::string v;
+        const ProgramOption taken = parseProgramOption(argc, argv, i, choice, error);
+        if (taken == ProgramOption::Failed)
+            return false;
+        if (taken == ProgramOption::Taken)
+            continue;
         if (a == "--script") {
             if (!value(o.scriptPath))
-                return false;
-        } else if (a == "--texture") {
-            if (!value(o.texturePath))
                 return false;
         } else if (a == "--out") {
             if (!value(o.outDir))
@@ -110,26 +138,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
                 return false;
             }
             o.frameUs = n;
-        } else if (a == "--fb") {
-            if (!value(v))
-                return false;
-            const DeviceRow* row = nullptr;
-            for (const DeviceRow& r : Devices)
-                if (v == r.name)
-                    row = &r;
-            if (!row) {
-                error = "--fb takes legacy, drm16 or drm32";
-                return false;
-            }
-            o.device = row->device;
         } else if (a == "--realtime") {
             o.realtime = true;
         } else if (a == "--no-mouse") {
             o.noMouse = true;
         } else if (a == "--check-heap") {
             o.checkHeap = true;
-        } else if (a == "--no-texture") {
-            o.noTexture = true;
         } else if (a == "--version") {
             o.version = true;
             return true;
@@ -141,11 +155,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
             return false;
         }
     }
-    if (o.noTexture && !o.texturePath.empty()) {
-        error = "--texture and --no-texture exclude each other";
-        return false;
-    }
-    return true;
+    o.texturePath = choice.texturePath;
+    o.noTexture = choice.noTexture;
+    o.device = choice.device;
+    return checkProgramChoice(choice, error);
 }
 
 std::string readableConsole(const std::string& raw)
@@ -191,7 +204,8 @@ class Run {
 public:
     Run(const Options& o, std::vector<Command> script, std::ostream& out, std::ostream& err)
         : o_(o), script_(std::move(script)), out_(out), err_(err),
-          fb_(std::make_shared<rt::SimFramebuffer>(deviceRow(o.device).config)), progress_(err, totalFrames(script_)),
+          devices_(rt::buildStandardMachine(sim_, {.framebuffer = o.device, .mouse = !o.noMouse})),
+          fb_(devices_.framebuffer), mouse_(devices_.mouse), progress_(err, totalFrames(script_)),
           started_(std::chrono::steady_clock::now())
     {
     }
@@ -205,6 +219,7 @@ private:
     void startRecordings();
     void endRecording(struct Recording& r, int64_t endUs);
     screenshot::Surface programScreen() const;
+    screenshot::Surface displayScreen() const;
     void shot(const Command& c);
     void writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface);
     void keyWaitOutsideLoop();
@@ -216,8 +231,9 @@ private:
     std::ostream& err_;
 
     rt::SimOs sim_;
+    rt::StandardDevices devices_;
     std::shared_ptr<rt::SimFramebuffer> fb_;
-    std::shared_ptr<FrameMouse> mouse_;
+    std::shared_ptr<rt::SimFrameMouse> mouse_;   // null without a mouse
     size_t next_ = 0;                 // next script command
     int64_t framesLeft_ = 0;          // frames still to run for the current "frames" command
     std::deque<std::string> keys_;    // keys not typed yet: one is typed per frame
@@ -298,7 +314,7 @@ void Run::frameStarts()
             const Command& c = script_[next_++];
             if (c.kind == Command::Kind::Mouse) {
                 auto p = mousePacket(c.dx, c.dy, c.buttons);
-                mouse_->mouse.queuePacket(p[0], p[1], p[2]);
+                mouse_->queuePacket(p[0], p[1], p[2]);
             } else if (c.kind == Command::Kind::Key) {
                 keys_.push_back(c.text);
             } else if (c.kind == Command::Kind::Shot) {
@@ -421,13 +437,29 @@ screenshot::Surface Run::programScreen() const
     return s;
 }
 
-// While the mode is emulated, the device's own picture is saved as well.
+// What the display shows: a buffer of the DRM card's where KMS shows the picture (the one a
+// pending flip shows from the next vertical blank), else the framebuffer device's screen.
+screenshot::Surface Run::displayScreen() const
+{
+    const rt::SimDrm::Picture p = devices_.card ? devices_.card->picture(true) : rt::SimDrm::Picture{};
+    if (!p.pixels)
+        return screenshot::displayed(*fb_);
+    screenshot::Surface s;
+    s.pixels = p.pixels;
+    s.width = p.width;
+    s.height = p.height;
+    s.stride = p.pitch;
+    s.bitsPerPixel = p.bpp;
+    return s;
+}
+
+// While the mode is emulated, the display's own picture is saved as well.
 void Run::shot(const Command& c)
 {
     fs::path path = fs::path(o_.outDir) / c.text;
     writeShot(c, path, programScreen());
     if (rt::dseg.emulated)
-        writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), screenshot::displayed(*fb_));
+        writeShot(c, path.parent_path() / (path.stem().string() + "-device.png"), displayScreen());
 }
 
 void Run::writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface)
@@ -467,35 +499,18 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
 {
     if (device)
         device->atStart = fb_->var();
-    sim_.autoAdvanceUs = 1;   // every clock reading moves it on, so busy waits end
-    sim_.addDevice("/dev/fb0", fb_);
-    if (!o_.noMouse) {
-        mouse_ = std::make_shared<FrameMouse>(sim_);
+    if (mouse_) {
         mouse_->onRead = [this] { captureFrame(); };
-        mouse_->onFrame = [this] { frameStarts(); };
-        sim_.addDevice("/dev/input/mice", mouse_);
+        mouse_->onFrame = [this](int64_t) { frameStarts(); };
     }
-    sim_.addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
     sim_.terminal().onStarved = [this] { keyWaitOutsideLoop(); };
 
-    std::error_code ec;
-    fs::current_path(workDir, ec);
-    if (ec) {
-        err_ << "torus-sim: cannot enter the working folder " << workDir.string() << ": " << ec.message() << "\n";
+    std::string why;
+    int status = runViewerProgram(sim_, home, workDir, why);
+    if (status < 0) {
+        err_ << "torus-sim: " << why << "\n";
         return 2;
     }
-    // The simulated machine hands SIGCHLD to this process (its children are real). The
-    // run-time's collector must not outlive the run: it would reap the caller's children.
-    struct sigaction childAction{};
-    (void)sigaction(SIGCHLD, nullptr, &childAction);
-    rt::setOs(&sim_);
-    rt::resetDseg();
-    char name[] = "torus-viewer";
-    char* argv[] = {name, nullptr};
-    int status = rt::rtmain(1, argv, viewer::progrm);
-    (void)sigaction(SIGCHLD, &childAction, nullptr);
-    rt::setOs(nullptr);
-    fs::current_path(home, ec);
     progress_.finish();
     // A recording's last frame lasts as long as a frame does; on the real clock, until now.
     const int64_t endUs = o_.realtime ? sim_.clock() : frameStartUs_ + o_.frameUs;
@@ -598,24 +613,8 @@ int runSimulation(const Options& o, std::ostream& out, std::ostream& err, Device
 
     // The program runs in a folder of its own, which holds its texture.bmp.
     WorkFolder work;
-    if (!work.make(why)) {
+    if (!work.makeWithTexture(!o.texturePath.empty(), texture, o.noTexture, why)) {
         err << "torus-sim: " << why << "\n";
-        return 2;
-    }
-    std::string error;
-    bool ready = true;
-    if (!o.texturePath.empty()) {
-        std::ofstream f(work.texture(), std::ios::binary);
-        f << texture;
-        f.close();
-        ready = !f.fail();
-        if (!ready)
-            error = "cannot write the texture into the working folder " + work.path().string();
-    } else if (!o.noTexture) {
-        ready = texture::writeBmp(work.texture().string(), texture::makeDefaultTexture(), error);
-    }
-    if (!ready) {
-        err << "torus-sim: " << error << "\n";
         return 2;
     }
     Options absolute = o;

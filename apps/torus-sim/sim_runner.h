@@ -9,13 +9,10 @@
 
 #include "apps/torus-sim/script.h"
 #include "runtime/os/kernel_fb.h"
+#include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/os/sim/standard_machine.h"
 
 namespace torussim {
-
-// The framebuffer the simulated machine has: the older firmware driver, which switches to
-// any mode the program asks for, or the kernel's DRM framebuffer emulation at 1920 x 1080,
-// which keeps its boot depth and size (the run-time then emulates the program's modes).
-enum class Device { Legacy, Drm16, Drm32 };
 
 struct Options {
     std::string scriptPath;          // "" plays the built-in demonstration
@@ -26,10 +23,27 @@ struct Options {
     bool realtime = false;           // the real clock instead
     bool noMouse = false;            // no "/dev/input/mice"
     bool checkHeap = false;          // the program heap's top must be the same at every frame
-    Device device = Device::Legacy;  // --fb
+    rt::FramebufferKind device = rt::FramebufferKind::Legacy;   // --fb
     bool progress = false;           // a progress line on the error stream (for a terminal)
     bool version = false;            // --version: say which version, run nothing
 };
+
+// What torus-sim and torus-window share of their command lines: the program's texture and
+// framebuffer.
+struct ProgramChoice {
+    std::string texturePath;         // "" writes the built-in texture
+    bool noTexture = false;          // start without a texture.bmp
+    rt::FramebufferKind device = rt::FramebufferKind::Legacy;   // --fb
+};
+enum class ProgramOption { NotOurs, Taken, Failed };
+// Takes argv[i] (and its value, moving i past it) when it is --texture, --no-texture or --fb;
+// Failed with a one-line message in `error`.
+ProgramOption parseProgramOption(int argc, char** argv, int& i, ProgramChoice& choice, std::string& error);
+// The options that exclude each other; false with the message.
+bool checkProgramChoice(const ProgramChoice& choice, std::string& error);
+// The value of the option at argv[i], moving i to it; false with the message.
+bool optionValue(int argc, char** argv, int& i, std::string& into, std::string& error);
+
 
 // The simulated framebuffer's variable information before the program started and after it
 // ended, for callers that check the program gave the device back as it found it.
@@ -41,7 +55,7 @@ struct DeviceRecord {
 // Parses the command line; false with a one-line message in `error` (or `help` set for
 // --help).
 bool parseOptions(int argc, char** argv, Options& options, std::string& error, bool& help);
-extern const char* const Usage;
+std::string usage();
 
 // Runs the script and reports on `out`: the screenshots, the program's console output and
 // its exit status. Returns the program's exit status, or 2 when the script or the options

@@ -1,11 +1,15 @@
 #include "apps/torus-sim/work_folder.h"
 
 #include <cerrno>
+#include <fstream>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <unistd.h>
+
+#include "apps/make-texture/bmp_file.h"
+#include "apps/make-texture/default_texture.h"
 
 namespace torussim {
 
@@ -95,6 +99,23 @@ WorkFolder::~WorkFolder()
     disarm();
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+bool WorkFolder::makeWithTexture(bool given, const std::string& texture, bool none, std::string& why)
+{
+    if (!make(why))
+        return false;
+    if (given) {
+        std::ofstream f(this->texture(), std::ios::binary);
+        f << texture;
+        f.close();
+        if (f.fail()) {
+            why = "cannot write the texture into the working folder " + path_.string();
+            return false;
+        }
+        return true;
+    }
+    return none || texture::writeBmp(this->texture().string(), texture::makeDefaultTexture(), why);
 }
 
 } // namespace torussim

@@ -18,6 +18,9 @@ public:
     // Makes the folder; false with the reason in `why` (for example a TMPDIR that names no
     // folder).
     bool make(std::string& why);
+    // Makes the folder with the program's texture.bmp in it: the bytes of `texture` when
+    // `given`, else the built-in texture unless `none`. False with the reason in `why`.
+    bool makeWithTexture(bool given, const std::string& texture, bool none, std::string& why);
 
     const std::filesystem::path& path() const { return path_; }
     // The texture file the program reads, in the folder.

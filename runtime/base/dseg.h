@@ -5,7 +5,9 @@
 #pragma once
 
 #include "runtime/base/core_state.h"
+#include "runtime/base/emulation_state.h"
 #include "runtime/base/io_state.h"
+#include "runtime/base/kms_state.h"
 #include "runtime/base/mouse_state.h"
 #include "runtime/base/signal_state.h"
 #include "runtime/base/text_state.h"
@@ -15,7 +17,7 @@ namespace rt {
 
 // The screen record comes first among the video fields (VideoState starts with it).
 struct Dseg : CoreState, DeviceState, KeyboardState, FileState, VideoState, TextState, MouseFields,
-              SignalState {};
+              SignalState, EmulationState, KmsFields {};
 
 extern Dseg dseg;
 

@@ -14,10 +14,18 @@ constexpr unsigned long TcSetsF = 0x5404;   // the run-time's "set attributes" r
 constexpr unsigned long TiocSti = 0x5412;
 constexpr unsigned long FionRead = 0x541B;
 constexpr unsigned long TiocLinux = 0x541C;
+constexpr uint8_t TioclGetShiftState = 6;   // TIOCLINUX subcode: the shift state in byte 0
 constexpr unsigned long KdGkbLed = 0x4B64;
 
-// Keyboard event device: EVIOCGKEY(16), the held-key bitmap of 128 keys.
-constexpr unsigned long EviocGKey16 = 0x80104518;
+// Output processing: OPOST | ONLCR sends a line feed out as CR LF.
+constexpr uint32_t OPost = 0x1;
+constexpr uint32_t OnlCr = 0x4;
+
+// Keyboard event device. EVIOCGKEY(len) reads the held-key bitmap, `len` bytes of it; the
+// length sits in the request's size field, bits 16..29.
+constexpr unsigned long IocSizeMask = 0x3FFF0000ul;
+constexpr unsigned long eviocGKey(unsigned long len) { return 0x80004518ul | (len << 16 & IocSizeMask); }
+constexpr unsigned long EviocGKey16 = eviocGKey(16);   // the bitmap of the first 128 keys
 
 // Framebuffer.
 constexpr unsigned long FbioGetVScreenInfo = 0x4600;

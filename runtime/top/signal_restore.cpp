@@ -8,6 +8,7 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/os/os.h"
+#include "runtime/video/kms_target.h"
 
 namespace rt {
 
@@ -127,6 +128,9 @@ void restoreConsole()
     if (dseg.sigrestored)
         return;
     dseg.sigrestored = 1;
+    // A display shown through KMS goes back to the console's framebuffer first, so that the
+    // framebuffer device below may take its mode again.
+    kmsgiveback();
     if (dseg.sigstartup.fbfd >= 0) {
         fb_var_screeninfo v = dseg.sigstartup.vinfo;
         v.xoffset = 0;

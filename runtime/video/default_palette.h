@@ -10,10 +10,10 @@ namespace rt {
 
 // The default palette (the VGA BIOS palette of mode 0x13) in the colour map's 16-bit
 // components: a 6-bit level L is stored as L * 1024.
-extern std::array<uint16_t, 256> palred;
-extern std::array<uint16_t, 256> palgrn;
-extern std::array<uint16_t, 256> palblu;
-extern fb_cmap palstruc;   // the whole default palette: start 0, length 256
+extern const std::array<uint16_t, 256> palred;
+extern const std::array<uint16_t, 256> palgrn;
+extern const std::array<uint16_t, 256> palblu;
+extern const fb_cmap palstruc;   // the whole default palette: start 0, length 256
 
 // The default palette as 6-bit (red, green, blue) levels.
 std::array<std::array<uint8_t, 3>, 256> defaultLevels();

@@ -1,15 +1,14 @@
 #include "runtime/video/emulation.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "runtime/base/dseg.h"
-#include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
 #include "runtime/video/framebuffer.h"
+#include "runtime/video/kms_target.h"
+#include "runtime/video/present_target.h"
 
 namespace rt {
 
@@ -18,32 +17,22 @@ namespace {
 // Beyond this the surface is not made: no mode of the table comes near it.
 constexpr uint64_t maxSurfaceBytes = uint64_t{1} << 28;
 
-struct Emulation {
-    std::vector<uint8_t> surface;   // two pages of the emulated mode
-    std::vector<uint8_t> shown;     // the page as last presented, to find changed rows
-    int32_t width = 0, height = 0, code = 0, bytes = 1;
-    int32_t page = 0;
-    bool full = true;               // the next present converts every row
-
-    uint8_t* device = nullptr;      // the real screen's visible page
-    size_t deviceBytes = 0;
-    uint32_t deviceWidth = 0, deviceHeight = 0, deviceLine = 0, deviceBits = 0;
-    uint32_t cut[3] = {}, shift[3] = {}, keep[3] = {};   // per component: 8-bit value >> cut << shift, masked
-    bool pseudocolour = false;
-
-    // Placement: source columns/rows [sx0, sx1) x [sy0, sy1) go to (left, top), scaled.
-    int32_t scale = 1, left = 0, top = 0, sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;
-
-    std::vector<uint32_t> lut;      // device pixel per surface value (8- and 16-bit surfaces)
-    std::vector<uint8_t> row;       // one converted, scaled device line
-    int64_t lastUs = 0;
-    bool presentedOnce = false;
-    EmulationStats stats;
-};
-
-Emulation emu;
+Emulation& emu = dseg.emu;
 
 bool active() { return dseg.emulated != 0; }
+
+PresentTarget* target()
+{
+    switch (emu.target) {
+    case PresentKind::Fbdev:
+        return fbdevTarget();
+    case PresentKind::Kms:
+        return kmsTarget();
+    case PresentKind::None:
+        break;
+    }
+    return nullptr;
+}
 
 int64_t nowUs()
 {
@@ -52,7 +41,9 @@ int64_t nowUs()
     return int64_t{tv.tv_sec} * 1000000 + tv.tv_usec;
 }
 
-// A 0x00RRGGBB colour in the device's pixel layout.
+// ---- The row conversion: surface values to the display's pixels. ----
+
+// A 0x00RRGGBB colour in the display's pixel layout.
 inline uint32_t pack(uint32_t rgb)
 {
     return ((((rgb >> 16) & 0xFF) >> emu.cut[0]) << emu.shift[0] & emu.keep[0]) |
@@ -60,9 +51,9 @@ inline uint32_t pack(uint32_t rgb)
            (((rgb & 0xFF) >> emu.cut[2]) << emu.shift[2] & emu.keep[2]);
 }
 
-void setLayout(const fb_var_screeninfo& v)
+void setLayout(const DisplayLayout& d)
 {
-    const fb_bitfield* f[3] = {&v.red, &v.green, &v.blue};
+    const Channel* f[3] = {&d.red, &d.green, &d.blue};
     for (int c = 0; c < 3; ++c) {
         const uint32_t len = std::min<uint32_t>(f[c]->length, 8);
         const bool usable = len > 0 && f[c]->offset < 32;
@@ -78,13 +69,13 @@ uint32_t rgbOf565(uint32_t v)
     return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
-// Device pixel values for every 8-bit index (through the palette shadow) or 16-bit value.
-void buildLut()
+// Display pixel values for every 8-bit index (through the palette shadow) or 16-bit value.
+void buildLut(bool pseudocolour)
 {
     if (emu.code <= 8) {
         emu.lut.resize(256);
         for (uint32_t i = 0; i < 256; ++i)
-            emu.lut[i] = emu.pseudocolour ? i : pack(dseg.palette[i]);
+            emu.lut[i] = pseudocolour ? i : pack(dseg.palette[i]);
     } else if (emu.code == 16) {
         if (emu.lut.size() != 65536) {
             emu.lut.resize(65536);
@@ -101,7 +92,7 @@ inline void put(uint8_t* d, uint32_t v)
     std::memcpy(d, &x, sizeof x);
 }
 
-// One surface row to one scaled device line; the pixel formats are fixed per call, so the
+// One surface row to one scaled display line; the pixel formats are fixed per call, so the
 // loop has no branches on them.
 template <typename Src, int DstBytes>
 void convertRow(const uint8_t* src, uint8_t* dst, int32_t n, int32_t scale)
@@ -148,19 +139,20 @@ RowConverter pickDst(int32_t dstBytes)
     }
 }
 
-RowConverter converter()
+RowConverter converter(int32_t dstBytes)
 {
-    const int32_t db = static_cast<int32_t>((emu.deviceBits + 7) / 8);
     if (emu.bytes == 1)
-        return pickDst<uint8_t>(db);
+        return pickDst<uint8_t>(dstBytes);
     if (emu.bytes == 2)
-        return pickDst<uint16_t>(db);
-    return pickDst<uint32_t>(db);
+        return pickDst<uint16_t>(dstBytes);
+    return pickDst<uint32_t>(dstBytes);
 }
+
+// ---- The surface and its presents. ----
 
 void place()
 {
-    const int32_t dw = static_cast<int32_t>(emu.deviceWidth), dh = static_cast<int32_t>(emu.deviceHeight);
+    const int32_t dw = static_cast<int32_t>(emu.display.width), dh = static_cast<int32_t>(emu.display.height);
     emu.scale = std::max(1, std::min(dw / emu.width, dh / emu.height));
     // A mode larger than the real screen is shown unscaled, its middle part.
     auto axis = [&](int32_t src, int32_t dst, int32_t& s0, int32_t& s1, int32_t& at) {
@@ -181,41 +173,53 @@ void place()
 
 void present()
 {
-    if (!active() || !emu.device)
+    PresentTarget* t = target();
+    if (!active() || !t || !emu.display.pixels[0])
         return;
-    ++emu.stats.presents;
-    if (emu.full)
-        buildLut();
+    const int64_t now = ++emu.stats.presents;
     const size_t line = size_t(emu.width) * emu.bytes;
     const uint8_t* page = emu.surface.data() + size_t(emu.page) * line * emu.height;
-    const int32_t dbytes = static_cast<int32_t>((emu.deviceBits + 7) / 8);
-    const int32_t n = emu.sx1 - emu.sx0;
-    const size_t out = size_t(n) * emu.scale * dbytes;
-    const RowConverter convert = converter();
     for (int32_t y = emu.sy0; y < emu.sy1; ++y) {
         const uint8_t* src = page + size_t(y) * line;
         uint8_t* seen = emu.shown.data() + size_t(y) * line;
-        if (!emu.full && std::memcmp(src, seen, line) == 0)
+        if (emu.full || std::memcmp(src, seen, line) != 0) {
+            std::memcpy(seen, src, line);
+            emu.changedAt[size_t(y)] = now;
+            emu.latest = now;
+        }
+    }
+    emu.presentedOnce = true;
+    emu.lastUs = nowUs();
+    // The display already shows the latest picture: nothing to write, nothing to show.
+    if (emu.written[t->shownBuffer()] >= emu.latest) {
+        emu.full = false;
+        return;
+    }
+    if (emu.full)
+        buildLut(emu.display.pseudocolour);
+    const int32_t b = t->backBuffer();
+    uint8_t* base = emu.display.pixels[b];
+    const int32_t dbytes = static_cast<int32_t>((emu.display.bits + 7) / 8);
+    const int32_t n = emu.sx1 - emu.sx0;
+    const size_t out = size_t(n) * emu.scale * dbytes;
+    const RowConverter convert = converter(dbytes);
+    // A row goes into this buffer when it changed after the buffer was last written: with
+    // two buffers shown in turn, the rows of the present before are written a second time.
+    const int64_t since = emu.written[b];
+    for (int32_t y = emu.sy0; y < emu.sy1; ++y) {
+        if (emu.changedAt[size_t(y)] <= since)
             continue;
-        std::memcpy(seen, src, line);
+        const uint8_t* src = page + size_t(y) * line;
         convert(src + size_t(emu.sx0) * emu.bytes, emu.row.data(), n, emu.scale);
-        uint8_t* dst = emu.device + size_t(emu.top + (y - emu.sy0) * emu.scale) * emu.deviceLine +
-                       size_t(emu.left) * dbytes;
-        for (int32_t i = 0; i < emu.scale; ++i, dst += emu.deviceLine)
+        uint8_t* dst = base + size_t(emu.top + (y - emu.sy0) * emu.scale) * emu.display.line + size_t(emu.left) * dbytes;
+        for (int32_t i = 0; i < emu.scale; ++i, dst += emu.display.line)
             std::memcpy(dst, emu.row.data(), out);
         ++emu.stats.rowsConverted;
     }
+    emu.written[b] = now;
     emu.full = false;
-    emu.presentedOnce = true;
+    t->show(b);
     emu.lastUs = nowUs();
-}
-
-void releaseDevice()
-{
-    if (active() && emu.device)
-        (void)os().munmap(emu.device, emu.deviceBytes);
-    emu.device = nullptr;
-    emu.deviceBytes = 0;
 }
 
 } // namespace
@@ -234,39 +238,26 @@ bool startemulation(int32_t width, int32_t height, int32_t code)
     emu = Emulation{};
     emu.surface.assign(size, 0);
     emu.shown.assign(size / 2, 0);
+    emu.changedAt.assign(size_t(height), 0);
     emu.width = width;
     emu.height = height;
     emu.code = code;
     emu.bytes = bytes;
 
-    // The real screen: shown from offset 0, its visible page mapped and made black.
-    fb_var_screeninfo& v = dseg.vinfo;
-    if (v.xoffset != 0 || v.yoffset != 0) {
-        fb_var_screeninfo home = v;
-        home.xoffset = home.yoffset = 0;
-        if (os().ioctl(dseg.fbfd, lx::FbioPanDisplay, &home) == 0)
-            v.xoffset = v.yoffset = 0;
+    // A DRM device shows the mode at its own size where it can; otherwise the framebuffer
+    // device's screen does. The console's own mode stays on the framebuffer device, where
+    // the console is.
+    const bool consoleMode = width == dseg.scrwidth0 && height == dseg.scrheight0 && code == dseg.scrdepth0;
+    emu.target = consoleMode ? PresentKind::Fbdev : PresentKind::Kms;
+    dseg.kmsrefusal = nullptr;
+    if (!target()->open(width, height, code, emu.display) && emu.target == PresentKind::Kms) {
+        emu.target = PresentKind::Fbdev;
+        if (!target()->open(width, height, code, emu.display))
+            emu.display = DisplayLayout{};
     }
-    emu.deviceWidth = v.xres;
-    emu.deviceHeight = v.yres;
-    emu.deviceBits = v.bits_per_pixel;
-    emu.deviceLine = dseg.finfo.line_length;
-    setLayout(v);
-    emu.pseudocolour = v.bits_per_pixel == 8;
-    const uint32_t dbytes = (emu.deviceBits + 7) / 8;
-    const uint64_t deviceSize = uint64_t{emu.deviceLine} * (v.yoffset + v.yres);
-    const bool usable = (dbytes == 1 ? code <= 8 : dbytes >= 2 && dbytes <= 4) && emu.deviceWidth > 0 &&
-                        emu.deviceHeight > 0 && emu.deviceLine >= emu.deviceWidth * dbytes;
-    if (usable && deviceSize <= SIZE_MAX) {
-        void* p = os().mmap(nullptr, static_cast<size_t>(deviceSize), PROT_READ | PROT_WRITE, MAP_SHARED, dseg.fbfd, 0);
-        if (p != MAP_FAILED) {
-            emu.device = static_cast<uint8_t*>(p);
-            emu.deviceBytes = static_cast<size_t>(deviceSize);
-            std::memset(emu.device, 0, emu.deviceBytes);
-        }
-    }
+    setLayout(emu.display);
     place();
-    emu.row.assign(size_t(emu.sx1 - emu.sx0) * emu.scale * dbytes, 0);
+    emu.row.assign(size_t(emu.sx1 - emu.sx0) * emu.scale * ((emu.display.bits + 7) / 8), 0);
     emu.stats.scale = emu.scale;
     emu.stats.left = emu.left;
     emu.stats.top = emu.top;
@@ -275,13 +266,16 @@ bool startemulation(int32_t width, int32_t height, int32_t code)
     dseg.framebuf = emu.surface.data();
     dseg.fbbytes = emu.surface.size();
     dseg.bytesPerLine = width * bytes;
+    kmsreport();
     return true;
 }
 
 void endemulation()
 {
     const bool was = active() && dseg.framebuf == emu.surface.data();
-    releaseDevice();
+    if (active())
+        if (PresentTarget* t = target())
+            t->close();
     if (was) {
         dseg.framebuf = nullptr;
         dseg.fbbytes = 0;
@@ -320,6 +314,12 @@ void emupalettechanged()
     if (emu.code <= 8)
         emu.full = true;
     presentscreen();
+}
+
+int32_t emuwaitretrace()
+{
+    PresentTarget* t = active() ? target() : nullptr;
+    return t ? t->waitRetrace() : -1;
 }
 
 EmulationStats emulationstats() { return emu.stats; }

@@ -2,10 +2,13 @@
 // emulation keep the depth and size chosen at boot; there the run-time draws into an
 // off-screen surface of the requested mode (two pages, the depth code's pixel format) and
 // presents its shown page on the real screen: converted to the device's format, centred and
-// scaled by the largest whole factor that fits, the rest of the screen black.
+// scaled by the largest whole factor that fits, the rest of the screen black. The display that
+// shows it is a present target (present_target.h).
 #pragma once
 
 #include <cstdint>
+
+#include "runtime/base/emulation_state.h"
 
 namespace rt {
 
@@ -26,14 +29,10 @@ void presentnow();
 void emushowpage(int32_t page);
 void emupalettechanged();
 
-// What presenting did, for tests and benchmarks.
-struct EmulationStats {
-    int64_t presents = 0;        // presents that looked at the surface
-    int64_t rowsConverted = 0;   // surface rows converted and written to the device
-    int32_t scale = 0;           // whole-number scale of the picture on the real screen
-    int32_t left = 0;            // where the picture's top-left corner lies on the real screen
-    int32_t top = 0;
-};
+// Operation 98 under emulation: waits for the vertical retrace of the display that shows it.
+int32_t emuwaitretrace();
+
+// What presenting did, for tests and benchmarks (EmulationStats is in emulation_state.h).
 EmulationStats emulationstats();
 
 // Shortest time between two presents, in microseconds: one refresh of a 60 Hz display.

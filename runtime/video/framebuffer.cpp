@@ -208,6 +208,8 @@ ScreenRecord* intr97() { return screenRecord(); }
 int32_t intr98()
 {
     presentnow();
+    if (dseg.emulated)
+        return emuwaitretrace();
     uint32_t display = 0;
     return os().ioctl(dseg.fbfd, lx::FbioWaitForVSync, &display);
 }

@@ -67,10 +67,12 @@ constexpr std::array<uint16_t, 256> component(int c)
 
 } // namespace
 
-std::array<uint16_t, 256> palred = component(0);
-std::array<uint16_t, 256> palgrn = component(1);
-std::array<uint16_t, 256> palblu = component(2);
-fb_cmap palstruc = {0, 256, palred.data(), palgrn.data(), palblu.data(), nullptr};
+constexpr std::array<uint16_t, 256> palred = component(0);
+constexpr std::array<uint16_t, 256> palgrn = component(1);
+constexpr std::array<uint16_t, 256> palblu = component(2);
+// The kernel's record has writable component pointers; FBIOPUTCMAP only reads through them.
+const fb_cmap palstruc = {0, 256, const_cast<uint16_t*>(palred.data()), const_cast<uint16_t*>(palgrn.data()),
+                          const_cast<uint16_t*>(palblu.data()), nullptr};
 
 std::array<std::array<uint8_t, 3>, 256> defaultLevels() { return levels; }
 
@@ -84,7 +86,7 @@ void setpal(const std::array<uint16_t, 256>& comp, int lane)
 void loaddefpal()
 {
     if (deviceTakesPalette())
-        (void)os().ioctl(dseg.fbfd, lx::FbioPutCmap, &palstruc);   // its result is not looked at
+        (void)os().ioctl(dseg.fbfd, lx::FbioPutCmap, const_cast<fb_cmap*>(&palstruc));   // its result is not looked at
     setpal(palblu, 0);
     setpal(palgrn, 1);
     setpal(palred, 2);

@@ -16,6 +16,7 @@
 #include "apps/make-texture/default_texture.h"
 #include "apps/make-texture/image_import.h"
 #include "apps/version/version.h"
+#include "tests/apps/sim_program.h"
 
 namespace texture {
 namespace {
@@ -41,24 +42,11 @@ constexpr bool MemoryLimitHolds = true;
 
 // Runs the make-texture program (after `prefix`, a shell command such as a ulimit); its
 // exit status and everything it printed.
-struct Ran {
-    int status = -1;
-    std::string output;
-};
+using torussim::test::Ran;
 
 Ran runMakeTexture(const std::string& args, const std::string& prefix = "")
 {
-    Ran r;
-    std::string cmd = prefix + " " TORUS_TARGET_EMULATOR " '" MAKE_TEXTURE_PROGRAM "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return r;
+    return torussim::test::runProgram(MAKE_TEXTURE_PROGRAM, args, false, prefix);
 }
 
 void put32(std::vector<uint8_t>& b, uint32_t v)

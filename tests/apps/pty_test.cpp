@@ -1,5 +1,7 @@
 // The real programs on a real pseudo-terminal of this machine (no framebuffer, no mouse):
 // whatever way they end, the kernel's own terminal attributes are as they were before.
+// These tests need the kernel (a pseudo-terminal, job control, real signals): their suites'
+// names begin with "Kernel", and ctest labels them "kernel".
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -289,7 +291,7 @@ private:
     std::string output_;
 };
 
-TEST(PtyTest, ViewerWithoutMouseSaysSoAndLeavesTheTerminalAsItWas)
+TEST(KernelPty, ViewerWithoutMouseSaysSoAndLeavesTheTerminalAsItWas)
 {
     ASSERT_TRUE(PtyRun::built(program("torus-viewer"))) << program("torus-viewer") << " is not built";
     PtyRun run(program("torus-viewer"));
@@ -300,7 +302,7 @@ TEST(PtyTest, ViewerWithoutMouseSaysSoAndLeavesTheTerminalAsItWas)
     run.expectAttributesAsBefore();
 }
 
-TEST(PtyTest, KeyWaitEndsWithTheKeyAndRestoresTheTerminal)
+TEST(KernelPty, KeyWaitEndsWithTheKeyAndRestoresTheTerminal)
 {
     ASSERT_TRUE(PtyRun::built(program("key-wait"))) << program("key-wait") << " is not built";
     PtyRun run(program("key-wait"));
@@ -313,9 +315,9 @@ TEST(PtyTest, KeyWaitEndsWithTheKeyAndRestoresTheTerminal)
     run.expectAttributesAsBefore();
 }
 
-class PtySignal : public ::testing::TestWithParam<int> {};
+class KernelPtySignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(PtySignal, SignalWhileWaitingRestoresTheTerminalAndEndsByTheSignal)
+TEST_P(KernelPtySignal, SignalWhileWaitingRestoresTheTerminalAndEndsByTheSignal)
 {
     ASSERT_TRUE(PtyRun::built(program("key-wait"))) << program("key-wait") << " is not built";
     PtyRun run(program("key-wait"));
@@ -330,16 +332,16 @@ TEST_P(PtySignal, SignalWhileWaitingRestoresTheTerminalAndEndsByTheSignal)
 }
 
 // Every signal whose default action ends the process, a crash's among them.
-INSTANTIATE_TEST_SUITE_P(Signals, PtySignal,
+INSTANTIATE_TEST_SUITE_P(Signals, KernelPtySignal,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,
                                            SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSEGV, SIGABRT),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
-class PtyStop : public ::testing::TestWithParam<int> {};
+class KernelPtyStop : public ::testing::TestWithParam<int> {};
 
 // Stopped, the program leaves the terminal as it found it and the cursor shown; continued,
 // it is raw again and still waits for its key.
-TEST_P(PtyStop, StopGivesTheTerminalBackAndContinueTakesItAgain)
+TEST_P(KernelPtyStop, StopGivesTheTerminalBackAndContinueTakesItAgain)
 {
     ASSERT_TRUE(PtyRun::built(program("key-wait"))) << program("key-wait") << " is not built";
     PtyRun run(program("key-wait"), Start::Job);
@@ -368,7 +370,7 @@ TEST_P(PtyStop, StopGivesTheTerminalBackAndContinueTakesItAgain)
 
 // Continued in the background (a shell's bg), the program must not take the terminal from
 // the shell: it stops again as it tries, and takes it once it is in front (fg).
-TEST(PtyTest, ContinuedInTheBackgroundWaitsForTheFrontBeforeTakingTheTerminal)
+TEST(KernelPty, ContinuedInTheBackgroundWaitsForTheFrontBeforeTakingTheTerminal)
 {
     ASSERT_TRUE(PtyRun::built(program("key-wait"))) << program("key-wait") << " is not built";
     PtyRun run(program("key-wait"), Start::Job);
@@ -403,7 +405,7 @@ TEST(PtyTest, ContinuedInTheBackgroundWaitsForTheFrontBeforeTakingTheTerminal)
     run.expectAttributesAsBefore();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PtyStop, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+INSTANTIATE_TEST_SUITE_P(Signals, KernelPtyStop, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 } // namespace

@@ -1,4 +1,4 @@
-// Running the torus-sim program from a test: its output, its status, and a folder of files.
+// Running the programs (torus-sim, make-texture) from a test: its output, its status, and a folder of files.
 #pragma once
 
 #include <sys/wait.h>
@@ -28,15 +28,17 @@ inline std::string slurp(const fs::path& p)
     return s.str();
 }
 
-// Runs "torus-sim ARGS" through the shell (ARGS is shell text). With `apart`, standard
-// error goes to `errors` instead of following standard output.
-// `before` is shell text put in front of the command (settings, a change of folder).
-inline Ran runSim(const std::string& args, bool apart = false, const std::string& before = "")
+// Runs "PROGRAM ARGS" through the shell (ARGS is shell text). With `apart`, standard error
+// goes to `errors` instead of following standard output. `before` is shell text put in
+// front of the command (settings, a change of folder, a ulimit). A program ended by a signal
+// has the status a shell gives it, 128 + the signal.
+inline Ran runProgram(const std::string& program, const std::string& args, bool apart = false,
+                      const std::string& before = "")
 {
     Ran r;
     std::string errFile;
     if (apart) {
-        char pattern[] = "/tmp/torus-sim-err-XXXXXX";
+        char pattern[] = "/tmp/torus-test-err-XXXXXX";
         int fd = mkstemp(pattern);
         if (fd < 0)
             return r;
@@ -44,7 +46,7 @@ inline Ran runSim(const std::string& args, bool apart = false, const std::string
         errFile = pattern;
     }
     // Under emulation the kernel cannot start a foreign binary itself: the emulator does.
-    std::string cmd = before + " " + std::string(TORUS_TARGET_EMULATOR " '") + TORUS_SIM_PROGRAM + "' " + args +
+    std::string cmd = before + " " + std::string(TORUS_TARGET_EMULATOR " '") + program + "' " + args +
                       (apart ? " 2>'" + errFile + "'" : std::string(" 2>&1"));
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
@@ -53,12 +55,18 @@ inline Ran runSim(const std::string& args, bool apart = false, const std::string
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
         r.output.append(buf, n);
     int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
     if (apart) {
         r.errors = slurp(errFile);
         fs::remove(errFile);
     }
     return r;
+}
+
+// Runs "torus-sim ARGS"; see runProgram.
+inline Ran runSim(const std::string& args, bool apart = false, const std::string& before = "")
+{
+    return runProgram(TORUS_SIM_PROGRAM, args, apart, before);
 }
 
 class TempDir {

@@ -26,18 +26,20 @@ TEST(SimOptions, FbPicksTheSimulatedFramebufferAndRefusesOtherNames)
     const struct {
         std::vector<std::string> args;
         bool ok;
-        Device device;
+        rt::FramebufferKind device;
         const char* error;
     } cases[] = {
-        {{}, true, Device::Legacy, ""},
-        {{"--fb", "legacy"}, true, Device::Legacy, ""},
-        {{"--fb", "drm16"}, true, Device::Drm16, ""},
-        {{"--fb", "drm32", "--no-mouse"}, true, Device::Drm32, ""},
-        {{"--fb", "drm32", "--fb", "legacy"}, true, Device::Legacy, ""},
-        {{"--fb", "drm24"}, false, Device::Legacy, "--fb takes legacy, drm16 or drm32"},
-        {{"--fb", "DRM16"}, false, Device::Legacy, "--fb takes legacy, drm16 or drm32"},
-        {{"--fb", ""}, false, Device::Legacy, "--fb takes legacy, drm16 or drm32"},
-        {{"--fb"}, false, Device::Legacy, "--fb needs a value"},
+        {{}, true, rt::FramebufferKind::Legacy, ""},
+        {{"--fb", "legacy"}, true, rt::FramebufferKind::Legacy, ""},
+        {{"--fb", "drm16"}, true, rt::FramebufferKind::Drm16, ""},
+        {{"--fb", "drm32", "--no-mouse"}, true, rt::FramebufferKind::Drm32, ""},
+        {{"--fb", "drm32", "--fb", "legacy"}, true, rt::FramebufferKind::Legacy, ""},
+        {{"--fb", "kms"}, true, rt::FramebufferKind::Kms, ""},
+        {{"--fb", "kms-no640"}, true, rt::FramebufferKind::KmsNo640, ""},
+        {{"--fb", "drm24"}, false, rt::FramebufferKind::Legacy, "--fb takes legacy, drm16, drm32, kms or kms-no640"},
+        {{"--fb", "DRM16"}, false, rt::FramebufferKind::Legacy, "--fb takes legacy, drm16, drm32, kms or kms-no640"},
+        {{"--fb", ""}, false, rt::FramebufferKind::Legacy, "--fb takes legacy, drm16, drm32, kms or kms-no640"},
+        {{"--fb"}, false, rt::FramebufferKind::Legacy, "--fb needs a value"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words = {"torus-sim"};
@@ -57,8 +59,8 @@ TEST(SimOptions, FbPicksTheSimulatedFramebufferAndRefusesOtherNames)
             EXPECT_EQ(o.device, c.device);
         }
     }
-    EXPECT_NE(std::string(Usage).find("[--fb legacy|drm16|drm32]"), std::string::npos);
-    EXPECT_NE(std::string(Usage).find("NAME-device.png"), std::string::npos);
+    EXPECT_NE(usage().find("[--fb legacy|drm16|drm32|kms|kms-no640]"), std::string::npos);
+    EXPECT_NE(usage().find("NAME-device.png"), std::string::npos);
 }
 
 // One script, played on each device: the start-up view, a rotation, the light turned, then
@@ -79,15 +81,19 @@ const char* const Script =
 const char* const Shots[] = {"start", "rotated", "keys"};
 
 struct DeviceRun {
-    void set(const char* n, Device d, uint32_t b)
+    void set(const char* n, rt::FramebufferKind d, uint32_t b, uint32_t w = 1920, uint32_t h = 1080, uint32_t s = 2)
     {
         name = n;
         device = d;
         bits = b;
+        width = w;
+        height = h;
+        scale = s;
     }
     const char* name = "";
-    Device device = Device::Legacy;
+    rt::FramebufferKind device = rt::FramebufferKind::Legacy;
     uint32_t bits = 0;   // of the device's pixels; 0 for the legacy device
+    uint32_t width = 0, height = 0, scale = 0;   // of the display, and the picture's scale on it
     int status = -1;
     std::string output;
     DeviceRecord record;
@@ -102,10 +108,12 @@ protected:
         dir = new fs::path(mkdtemp(pattern.data()));
         const fs::path script = *dir / "script.txt";
         std::ofstream(script) << Script;
-        runs = new std::vector<DeviceRun>(3);
-        (*runs)[0].set("legacy", Device::Legacy, 0);
-        (*runs)[1].set("drm16", Device::Drm16, 16);
-        (*runs)[2].set("drm32", Device::Drm32, 32);
+        runs = new std::vector<DeviceRun>(5);
+        (*runs)[0].set("legacy", rt::FramebufferKind::Legacy, 0);
+        (*runs)[1].set("drm16", rt::FramebufferKind::Drm16, 16);
+        (*runs)[2].set("drm32", rt::FramebufferKind::Drm32, 32);
+        (*runs)[3].set("kms", rt::FramebufferKind::Kms, 32, 640, 480, 1);   // the monitor's own 640 x 480
+        (*runs)[4].set("kms-no640", rt::FramebufferKind::KmsNo640, 32);
         struct sigaction before{};
         (void)sigaction(SIGCHLD, nullptr, &before);
         for (DeviceRun& r : *runs) {
@@ -202,7 +210,9 @@ uint32_t throughDevice(uint32_t rgb, uint32_t bits)
     return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
-TEST_F(DrmRun, TheDeviceShowsThePictureConvertedDoubledAndCentredOnBlack)
+// On 1920 x 1080, 640 x 480 doubled is 1280 x 960 at (320, 60); a monitor's own 640 x 480
+// mode shows it pixel for pixel.
+TEST_F(DrmRun, TheDisplayShowsThePictureConvertedScaledAndCentredOnBlack)
 {
     for (size_t i = 1; i < runs->size(); ++i) {
         const DeviceRun& r = (*runs)[i];
@@ -213,24 +223,25 @@ TEST_F(DrmRun, TheDeviceShowsThePictureConvertedDoubledAndCentredOnBlack)
             ASSERT_EQ(program.indices.size(), 640u * 480u);
             ASSERT_EQ(program.palette.size(), 256u);
             ASSERT_FALSE(device.indexed);
-            ASSERT_EQ(device.width, 1920u);
-            ASSERT_EQ(device.height, 1080u);
-            // 640 x 480 doubled is 1280 x 960: (1920 - 1280) / 2 = 320, (1080 - 960) / 2 = 60.
+            ASSERT_EQ(device.width, r.width);
+            ASSERT_EQ(device.height, r.height);
+            const uint32_t left = (r.width - 640 * r.scale) / 2, top = (r.height - 480 * r.scale) / 2;
             int64_t wrong = 0, lit = 0;
-            for (uint32_t y = 0; y < 1080; ++y)
-                for (uint32_t x = 0; x < 1920; ++x) {
+            for (uint32_t y = 0; y < r.height; ++y)
+                for (uint32_t x = 0; x < r.width; ++x) {
                     uint32_t want = 0;
-                    if (x >= 320 && x < 1600 && y >= 60 && y < 1020) {
-                        const uint8_t index = program.indices[size_t(y - 60) / 2 * 640 + (x - 320) / 2];
+                    if (x >= left && x < left + 640 * r.scale && y >= top && y < top + 480 * r.scale) {
+                        const uint8_t index = program.indices[size_t(y - top) / r.scale * 640 + (x - left) / r.scale];
                         want = throughDevice(program.palette[index], r.bits);
                     }
-                    const uint32_t got = device.rgb[size_t(y) * 1920 + x];
+                    const uint32_t got = device.rgb[size_t(y) * r.width + x];
                     lit += got != 0;
                     if (got != want && wrong++ < 5)
                         ADD_FAILURE() << "device pixel " << x << "," << y << ": " << std::hex << got << " for " << want;
                 }
             EXPECT_EQ(wrong, 0);
-            EXPECT_GT(lit, 500000);   // the picture is there, not a black screen matching black
+            // The picture is there, not a black screen matching black.
+            EXPECT_GT(lit, int64_t{r.scale} * r.scale * 120000);
         }
     }
 }

@@ -2,12 +2,10 @@
 // viewer's 480 x 480 frame (operation 81) and the clear (operation 40).
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 #include "runtime/base/dseg.h"
-#include "runtime/os/sim/sim_framebuffer.h"
-#include "runtime/os/sim/sim_os.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "runtime/video/drawing.h"
 #include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
@@ -16,13 +14,12 @@ namespace {
 
 struct Screen {
     rt::SimOs sim;
-    std::shared_ptr<rt::SimFramebuffer> fb = std::make_shared<rt::SimFramebuffer>();
 
     Screen()
     {
+        rt::buildStandardMachine(sim);
         rt::setOs(&sim);
         rt::resetDseg();
-        sim.addDevice("/dev/fb0", fb);
         rt::setfbp();
         rt::intr45(0x101);
     }

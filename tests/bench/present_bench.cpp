@@ -3,12 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "runtime/base/dseg.h"
-#include "runtime/os/sim/sim_framebuffer.h"
-#include "runtime/os/sim/sim_os.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/emulation.h"
 #include "runtime/top/mode_switch.h"
@@ -18,15 +16,12 @@ namespace {
 
 struct DrmScreen {
     rt::SimOs sim;
-    std::shared_ptr<rt::SimFramebuffer> fb;
 
     explicit DrmScreen(uint32_t bpp)
-        : fb(std::make_shared<rt::SimFramebuffer>(
-              rt::SimFramebuffer::Config{.width = 1920, .height = 1080, .bpp = bpp, .drm = true}))
     {
+        rt::buildStandardMachine(sim, {.framebuffer = bpp == 16 ? rt::FramebufferKind::Drm16 : rt::FramebufferKind::Drm32});
         rt::setOs(&sim);
         rt::resetDseg();
-        sim.addDevice("/dev/fb0", fb);
         rt::setfbp();
         rt::intr45(0x101);
         for (int32_t y = 0; y < 480; ++y) {

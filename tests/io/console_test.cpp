@@ -16,7 +16,7 @@ TEST_F(ConsoleTest, EveryByteIsItsOwnWrite)
     putcharnow(0x141);   // only the low byte goes out
     EXPECT_EQ(term().takeOutput(), "ab\r\r\nA");   // output processing sends the LF as CR LF
     EXPECT_EQ(term().writeCalls, 5u);
-    EXPECT_EQ(sim().count("write", "/dev/tty"), 5u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Write, "/dev/tty"), 5u);
 }
 
 TEST_F(ConsoleTest, WriterKeepsThePenInStepWithTheCursor)

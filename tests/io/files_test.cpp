@@ -44,7 +44,7 @@ protected:
     std::string lastOpened()
     {
         for (auto it = sim().calls.rbegin(); it != sim().calls.rend(); ++it)
-            if (it->op == "open")
+            if (it->kind == SimCallKind::Open)
                 return it->path;
         return "";
     }
@@ -96,10 +96,10 @@ TEST_F(FilesTest, NamesOf256CharactersOrMoreAreRefused)
 
     intr17(0);
     for (size_t len : {256u, 300u}) {
-        size_t opens = sim().count("open", std::string(255, 'a'));
+        size_t opens = sim().calls.count(SimCallKind::Open, std::string(255, 'a'));
         EXPECT_EQ(intr29(bytes(std::string(len, 'a')), 0), -1) << len;
         EXPECT_EQ(intr22(), ErrIo) << len;
-        EXPECT_EQ(sim().count("open", std::string(255, 'a')), opens) << "nothing was opened";
+        EXPECT_EQ(sim().calls.count(SimCallKind::Open, std::string(255, 'a')), opens) << "nothing was opened";
     }
     dseg.traps = ~0u;
     EXPECT_THROW(intr29(bytes(std::string(300, 'b')), 0), AppUnwind);
@@ -111,11 +111,11 @@ TEST_F(FilesTest, OpenFailuresAndBadModes)
     intr17(0);
     EXPECT_EQ(intr29(bytes("missing"), 0), -1);
     EXPECT_EQ(intr22(), ErrIo);
-    size_t calls = sim().calls.size();
+    const uint64_t calls = sim().calls.total();
     EXPECT_EQ(intr29(bytes("f"), 2), -1);
     EXPECT_EQ(intr29(bytes("f"), -1), -1);
     EXPECT_EQ(intr22(), ErrIo);
-    EXPECT_EQ(sim().calls.size(), calls) << "a bad mode opens nothing";
+    EXPECT_EQ(sim().calls.total(), calls) << "a bad mode opens nothing";
     intr32(99);
     EXPECT_EQ(intr22(), ErrIo) << "closing a handle that is not open";
 
@@ -166,9 +166,9 @@ TEST_F(FilesTest, BufferedReadFetchesBlocksOf1024)
     for (size_t i = 0; i < data.size(); ++i)
         got += static_cast<char>(chin3());
     EXPECT_EQ(got, data);
-    EXPECT_EQ(sim().count("read", "big"), 2u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Read, "big"), 2u);
     EXPECT_EQ(chin3(), 0x1A);
-    EXPECT_EQ(sim().count("read", "big"), 3u) << "the end is one more block read, of 0";
+    EXPECT_EQ(sim().calls.count(SimCallKind::Read, "big"), 3u) << "the end is one more block read, of 0";
     EXPECT_EQ(dseg.charin, 0x1A);
 }
 
@@ -197,7 +197,7 @@ TEST_F(FilesTest, UnbufferedReadIsOneCallPerByte)
     openInput("abc", 'i');
     EXPECT_EQ(chin3(), 'a');
     EXPECT_EQ(chin3(), 'b');
-    EXPECT_EQ(sim().count("read", "abc"), 2u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Read, "abc"), 2u);
     EXPECT_EQ(dseg.lastch, 'b');
 }
 
@@ -218,16 +218,16 @@ TEST_F(FilesTest, BufferedWriteFlushesAtTheBlockEndAndOnClose)
     int32_t fd = openOutput("out", 'O');
     for (int i = 0; i < 1023; ++i)
         chout3('a');
-    EXPECT_EQ(sim().count("write", "out"), 0u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Write, "out"), 0u);
     chout3('b');
-    EXPECT_EQ(sim().count("write", "out"), 1u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Write, "out"), 1u);
     close3();
-    EXPECT_EQ(sim().count("write", "out"), 1u) << "nothing was left to write";
+    EXPECT_EQ(sim().calls.count(SimCallKind::Write, "out"), 1u) << "nothing was left to write";
 
     for (char c : std::string("xyz"))
         chout3(c);
     close3();
-    EXPECT_EQ(sim().count("write", "out"), 2u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Write, "out"), 2u);
     intr32(fd);
     EXPECT_EQ(readFile("out"), std::string(1023, 'a') + "bxyz");
 }
@@ -238,7 +238,7 @@ TEST_F(FilesTest, BufferedBytesWithoutCloseAreNeverWritten)
     for (char c : std::string("abc"))
         chout3(c);
     intr32(fd);
-    EXPECT_EQ(sim().count("write", "out"), 0u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Write, "out"), 0u);
     EXPECT_EQ(readFile("out"), "");
 }
 
@@ -263,7 +263,7 @@ TEST_F(FilesTest, UnbufferedWriteIsOneCallPerByte)
     chout3('i');
     close3();
     intr32(fd);
-    EXPECT_EQ(sim().count("write", "out"), 2u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Write, "out"), 2u);
     EXPECT_EQ(readFile("out"), "hi");
 }
 
@@ -273,7 +273,7 @@ TEST_F(FilesTest, BufferedOutputNeverOverrunsBeforeDeviceThreeIsOpened)
     intr24(fd, 'O');   // device 3 not opened for output
     for (int i = 0; i < 2 * 1024 + 5; ++i)
         chout3('z');
-    EXPECT_EQ(sim().count("write", "out"), 2u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Write, "out"), 2u);
     EXPECT_EQ(dseg.outinx, 5);
     close3();
     intr32(fd);

@@ -241,9 +241,9 @@ TEST_F(KeyboardTest, ControlC)
 
 TEST_F(KeyboardTest, KeyWaitingCostsOneRequestAndCountsAPendingScanCode)
 {
-    size_t before = sim().count("ioctl", "/dev/tty");
+    size_t before = sim().calls.count(SimCallKind::Ioctl, "/dev/tty");
     EXPECT_EQ(intr33(), 0);
-    EXPECT_EQ(sim().count("ioctl", "/dev/tty"), before + 1);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Ioctl, "/dev/tty"), before + 1);
     term().type("x");
     EXPECT_EQ(intr33(), -1);
     EXPECT_EQ(sim().calls.back().request, lx::FionRead);
@@ -314,7 +314,7 @@ TEST_F(HeldKeysTest, KeysShiftAndLocks)
 
     std::vector<unsigned long> requests;
     for (const auto& c : sim().calls)
-        if (c.op == "ioctl")
+        if (c.kind == SimCallKind::Ioctl)
             requests.push_back(c.request);
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(std::vector<unsigned long>(requests.end() - 3, requests.end()),

@@ -63,7 +63,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         for (const auto& c : sim().calls) {
-            if (c.op != "spawn" || c.result <= 0)
+            if (c.kind != SimCallKind::Spawn || c.result <= 0)
                 continue;
             int status = -1;
             EXPECT_EQ(waitpid(static_cast<pid_t>(c.result), &status, 0), c.result);

@@ -70,7 +70,7 @@ TEST_F(Mouse, OpenCentresThePositionAndReadsWithoutWaiting)
     EXPECT_EQ(dseg.mousex, 320);
     EXPECT_EQ(dseg.mousey, 240);
     EXPECT_EQ(mouse->blockingReads, 0u);
-    EXPECT_EQ(sim().count("read", "/dev/input/mice"), 1u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Read, "/dev/input/mice"), 1u);
     // The two records follow each other in dseg.
     EXPECT_EQ(static_cast<const void*>(s + 1), static_cast<const void*>(intr87()));
 }
@@ -115,7 +115,7 @@ TEST_F(Mouse, ReopenStartsAfreshAndGivesBackTheOldDescriptor)
     EXPECT_EQ(dseg.micey, 100);
     EXPECT_EQ(dseg.mickx, 0);
     EXPECT_EQ(dseg.micebut, 0);
-    EXPECT_EQ(sim().count("close", "/dev/input/mice"), 1u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Close, "/dev/input/mice"), 1u);
     EXPECT_EQ(intr87()->mickdx, 0);
     EXPECT_NE(dseg.micefd, first);
 }

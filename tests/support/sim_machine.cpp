@@ -5,14 +5,25 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 #include "runtime/base/dseg.h"
 
 namespace rt::test {
 
+bool needsKernel(const ::testing::TestInfo& test)
+{
+    std::string_view suite = test.test_suite_name();
+    const size_t slash = suite.rfind('/');   // the prefix of an instantiated parameterized suite
+    if (slash != std::string_view::npos)
+        suite.remove_prefix(slash + 1);
+    return suite.starts_with("Kernel");
+}
+
 void SimMachine::SetUp()
 {
+    previous_ = &os();
     sim_ = std::make_unique<SimOs>();
     setOs(sim_.get());
     resetDseg();
@@ -31,7 +42,7 @@ void SimMachine::TearDown()
         ADD_FAILURE() << "cannot return to " << oldDir_;
     if (!tempDir_.empty())
         std::filesystem::remove_all(tempDir_);
-    setOs(nullptr);
+    setOs(previous_);
     sim_.reset();
 }
 
@@ -48,6 +59,15 @@ std::string SimMachine::readFile(const std::string& name)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string SimMachine::screenText()
+{
+    std::string out;
+    for (char ch : term().output)
+        if (ch != '\r')
+            out += ch;
+    return out;
 }
 
 } // namespace rt::test

@@ -1,5 +1,6 @@
 // The simulated machine for a test: a fresh SimOs installed as the back-end, dseg at its
-// process-image values, and a fresh temporary folder as the working directory.
+// process-image values, and a fresh temporary folder as the working directory. The machine
+// starts bare (the terminal only); rt::buildStandardMachine(sim()) makes it the standard one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,10 @@
 #include "runtime/os/sim/sim_os.h"
 
 namespace rt::test {
+
+// Whether a test may reach the real kernel: its suite's name begins with "Kernel". Every
+// other test starts on a bare simulated machine that the test programs' main installs.
+bool needsKernel(const ::testing::TestInfo& test);
 
 class SimMachine : public ::testing::Test {
 protected:
@@ -22,9 +27,12 @@ protected:
     // Writes a file in the temporary folder and returns its path.
     std::string writeFile(const std::string& name, const std::string& bytes);
     std::string readFile(const std::string& name);
+    // What the terminal showed, line ends as plain line feeds.
+    std::string screenText();
 
 private:
     std::unique_ptr<SimOs> sim_;
+    Os* previous_ = nullptr;   // the back-end before this machine, put back at the end
     std::string tempDir_;
     std::string oldDir_;
 };

@@ -232,11 +232,11 @@ TEST_F(SignalRestoreTest, WithoutFramebufferOrTerminalOnlyTheCursorIsWritten)
 {
     sim().removeDevice("/dev/fb0");
     armSignalRestore(nullptr);
-    size_t before = sim().calls.size();
+    const uint64_t before = sim().calls.mark();
     sim().handlers.at(SIGTERM)(SIGTERM);
     EXPECT_EQ(term().takeOutput(), "\x1b[?25h");
-    for (size_t i = before; i < sim().calls.size(); ++i)
-        EXPECT_NE(sim().calls[i].op, "ioctl");
+    for (const SimCall& c : sim().calls.since(before))
+        EXPECT_NE(c.kind, SimCallKind::Ioctl);
     EXPECT_EQ(sim().handlers.count(SIGCHLD), 0u) << "the child collector is left alone";
 }
 

@@ -65,7 +65,7 @@ protected:
     {
         std::vector<unsigned long> r;
         for (const auto& c : const_cast<Startup*>(this)->sim().calls)
-            if (c.op == "ioctl" && c.path == "/dev/tty" &&
+            if (c.kind == SimCallKind::Ioctl && c.path == "/dev/tty" &&
                 (c.request == lx::TcGets || c.request == lx::TcSets || c.request == lx::TcSetsW ||
                  c.request == lx::TcSetsF))
                 r.push_back(c.request);
@@ -86,10 +86,10 @@ TEST_F(Startup, RawModeWhileTheApplicationRunsAndTheTerminalRestoredAfter)
     term().termios = cooked;
 
     lx::KernelTermios during{};
-    size_t callsBefore = 0;
+    std::vector<SimCall> beforeApp;
     EXPECT_EQ(run([&] {
                   during = term().termios;
-                  callsBefore = sim().calls.size();
+                  beforeApp.assign(sim().calls.begin(), sim().calls.end());
                   return 0;
               }),
               0);
@@ -106,8 +106,8 @@ TEST_F(Startup, RawModeWhileTheApplicationRunsAndTheTerminalRestoredAfter)
     // Saved, read again by setraw, set at once, and put back at the end.
     std::vector<unsigned long> expected{lx::TcGets, lx::TcGets, lx::TcSetsF, lx::TcSetsF};
     EXPECT_EQ(termiosRequests(), expected);
-    for (size_t i = 0; i < callsBefore; ++i)
-        EXPECT_FALSE(sim().calls[i].op == "write" && sim().calls[i].path == "/dev/tty") << "output before the application";
+    for (const SimCall& c : beforeApp)
+        EXPECT_FALSE(c.kind == SimCallKind::Write && c.path == "/dev/tty") << "output before the application";
 }
 
 TEST_F(Startup, ATerminalThatCannotBeReadIsNeverWritten)
@@ -116,7 +116,7 @@ TEST_F(Startup, ATerminalThatCannotBeReadIsNeverWritten)
     EXPECT_EQ(run([] { return 4; }), 4);
     size_t reads = 0;
     for (const auto& c : sim().calls) {
-        if (c.op != "ioctl")
+        if (c.kind != SimCallKind::Ioctl)
             continue;
         EXPECT_NE(c.request, lx::TcSetsF);
         EXPECT_NE(c.request, lx::TcSets);
@@ -179,7 +179,7 @@ TEST_F(Startup, KeyboardEventDeviceAndChildCollector)
 {
     run([] { return 0; });
     EXPECT_EQ(dseg.kdfd, -1);   // no event device: start-up goes on
-    EXPECT_EQ(sim().count("open", "/dev/input/event0"), 1u);
+    EXPECT_EQ(sim().calls.count(SimCallKind::Open, "/dev/input/event0"), 1u);
     EXPECT_EQ(::signal(SIGCHLD, SIG_DFL), &reapzombies);
 
     resetDseg();
@@ -223,9 +223,9 @@ TEST_F(Startup, ExitStatusAndTheErrorReport)
         size_t lastWrite = 0, restore = 0;
         for (size_t i = 0; i < sim().calls.size(); ++i) {
             const auto& call = sim().calls[i];
-            if (call.op == "write" && call.path == "/dev/tty")
+            if (call.kind == SimCallKind::Write && call.path == "/dev/tty")
                 lastWrite = i;
-            if (call.op == "ioctl" && call.request == lx::TcSetsF)
+            if (call.kind == SimCallKind::Ioctl && call.request == lx::TcSetsF)
                 restore = i;
         }
         EXPECT_LT(lastWrite, restore);
@@ -344,11 +344,11 @@ TEST_F(Startup, ModeIsPutBackAfterTheKeyAndThePageHeightReset)
     auto fb = std::make_shared<SimFramebuffer>();   // a 1280 x 720 x 16 console
     sim().addDevice("/dev/fb0", fb);
     term().type("k");
-    size_t appEnd = 0;
+    uint64_t appEnd = 0;
     run([&] {
         intr45(0x101);
         EXPECT_EQ(fb->var().yres_virtual, 960u);
-        appEnd = sim().calls.size();
+        appEnd = sim().calls.mark();
         return 0;
     });
     EXPECT_TRUE(term().input.empty());
@@ -359,11 +359,10 @@ TEST_F(Startup, ModeIsPutBackAfterTheKeyAndThePageHeightReset)
 
     // The key comes first, then the two writes of the information: mode 3, then nopage2's.
     std::vector<std::string> after;
-    for (size_t i = appEnd; i < sim().calls.size(); ++i) {
-        const auto& c = sim().calls[i];
-        if (c.op == "read" && c.path == "/dev/tty")
+    for (const SimCall& c : sim().calls.since(appEnd)) {
+        if (c.kind == SimCallKind::Read && c.path == "/dev/tty")
             after.push_back("key");
-        if (c.op == "ioctl" && c.path == "/dev/fb0" && c.request == lx::FbioPutVScreenInfo)
+        if (c.kind == SimCallKind::Ioctl && c.path == "/dev/fb0" && c.request == lx::FbioPutVScreenInfo)
             after.push_back("put");
     }
     EXPECT_EQ(after, (std::vector<std::string>{"key", "put", "put"}));

@@ -36,15 +36,6 @@ protected:
         setfbp();
     }
 
-    std::string screenText()
-    {
-        std::string out;
-        for (char ch : term().output)
-            if (ch != '\r')
-                out += ch;
-        return out;
-    }
-
     // The colour a surface pixel stands for, 0x00RRGGBB.
     static uint32_t colourOf(uint32_t v)
     {
@@ -333,7 +324,7 @@ TEST_F(Emulated, TheConsolesColourMapIsLeftAlone)
     expectPresented(0, 2);
     intr45(3);
     for (const auto& c : sim().calls)
-        EXPECT_FALSE(c.op == "ioctl" && c.request == lx::FbioPutCmap);
+        EXPECT_FALSE(c.kind == SimCallKind::Ioctl && c.request == lx::FbioPutCmap);
     EXPECT_EQ(fb->cmapWrites, 0);
     EXPECT_EQ(fb->red, red);
     EXPECT_EQ(fb->green, green);

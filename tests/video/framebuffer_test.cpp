@@ -30,32 +30,23 @@ protected:
         setfbp();
     }
 
-    // The requests the run-time sent to the framebuffer, in order, from call `from` on.
-    std::vector<unsigned long> fbRequests(size_t from = 0)
+    // The requests the run-time sent to the framebuffer among `calls`, in order.
+    template <class Calls>
+    static std::vector<unsigned long> fbRequests(const Calls& calls)
     {
         std::vector<unsigned long> r;
-        for (size_t i = from; i < sim().calls.size(); ++i)
-            if (sim().calls[i].op == "ioctl" && sim().calls[i].path == "/dev/fb0")
-                r.push_back(sim().calls[i].request);
+        for (const SimCall& c : calls)
+            if (c.kind == SimCallKind::Ioctl && c.path == "/dev/fb0")
+                r.push_back(c.request);
         return r;
-    }
-
-    // What the terminal showed, line ends as plain line feeds.
-    std::string screenText()
-    {
-        std::string out;
-        for (char ch : term().output)
-            if (ch != '\r')
-                out += ch;
-        return out;
     }
 
     std::vector<size_t> mmapLengths()
     {
         std::vector<size_t> r;
         for (const auto& c : sim().calls)
-            if (c.op == "mmap" && c.path == "/dev/fb0" && c.result == 0)
-                r.push_back(c.request);
+            if (c.kind == SimCallKind::Mmap && c.path == "/dev/fb0" && c.result == 0)
+                r.push_back(c.count);
         return r;
     }
 };
@@ -81,7 +72,7 @@ TEST_F(Framebuffer, StartUpTakesTheConsoleGeometryAndMapsOnePage)
         EXPECT_EQ(s.bytesPerLine, int32_t(c.w * c.bpp / 8 + c.padding));
         EXPECT_EQ(s.framebuf, fb->memory());
         EXPECT_EQ(mmapLengths(), std::vector<size_t>{size_t{c.w} * c.h * c.bpp / 8});
-        EXPECT_EQ(fbRequests(), (std::vector<unsigned long>{lx::FbioGetVScreenInfo, lx::FbioGetFScreenInfo}));
+        EXPECT_EQ(fbRequests(sim().calls), (std::vector<unsigned long>{lx::FbioGetVScreenInfo, lx::FbioGetFScreenInfo}));
         EXPECT_GE(dseg.fbfd, 0);
         EXPECT_EQ(dseg.palfbfd, -1);
         EXPECT_EQ(fb->puts, 0);   // start-up changes nothing on the device
@@ -98,7 +89,7 @@ TEST_F(Framebuffer, Mode101ProgramsTwoPagesOf640x480x8)
 {
     boot();
     std::memset(fb->memory(), 0x5A, fb->memorySize());
-    const size_t from = sim().calls.size();
+    const uint64_t from = sim().calls.mark();
     intr45(0x101);
 
     const ScreenRecord* s = intr97();
@@ -114,7 +105,7 @@ TEST_F(Framebuffer, Mode101ProgramsTwoPagesOf640x480x8)
 
     // The request sequence and the record the device received.
     // The put is read back, to see whether the device holds the mode.
-    EXPECT_EQ(fbRequests(from), (std::vector<unsigned long>{lx::FbioGetVScreenInfo, lx::FbioPutVScreenInfo,
+    EXPECT_EQ(fbRequests(sim().calls.since(from)), (std::vector<unsigned long>{lx::FbioGetVScreenInfo, lx::FbioPutVScreenInfo,
                                                            lx::FbioGetVScreenInfo, lx::FbioGetFScreenInfo,
                                                            lx::FbioPutCmap}));
     EXPECT_EQ(fb->lastPut.xres, 640u);
@@ -231,7 +222,7 @@ TEST_F(Framebuffer, Mode3PutsTheStartUpGeometryBackAndShowsTheCursor)
         ASSERT_GE(out.size(), 6u);
         EXPECT_EQ(out.substr(out.size() - 6), "\x1b[?25h");
         // Each switch gives the previous descriptor back: one stays open.
-        EXPECT_EQ(sim().count("open", "/dev/fb0") - sim().count("close", "/dev/fb0"), 1u);
+        EXPECT_EQ(sim().calls.count(SimCallKind::Open, "/dev/fb0") - sim().calls.count(SimCallKind::Close, "/dev/fb0"), 1u);
     }
 }
 

@@ -11,8 +11,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/mouse/mouse.h"
-#include "runtime/os/sim/sim_framebuffer.h"
-#include "runtime/os/sim/sim_mouse.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "runtime/video/drawing.h"
 #include "runtime/base/builtin_fonts.h"
 #include "runtime/top/mode_switch.h"
@@ -26,14 +25,15 @@ namespace {
 
 class TestScreen : public SimMachine {
 protected:
-    std::shared_ptr<SimFramebuffer> fb = std::make_shared<SimFramebuffer>();
-    std::shared_ptr<SimMouse> mouse = std::make_shared<SimMouse>();
+    std::shared_ptr<SimFramebuffer> fb;
+    std::shared_ptr<SimFrameMouse> mouse;
 
     void SetUp() override
     {
         SimMachine::SetUp();
-        sim().addDevice("/dev/fb0", fb);
-        sim().addDevice("/dev/input/mice", mouse);
+        StandardDevices devices = buildStandardMachine(sim());
+        fb = devices.framebuffer;
+        mouse = devices.mouse;
         setfbp();
         intr45(0x101);
     }

@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/os/linux_abi.h"
+
 namespace rt {
-
-namespace {
-
-// EVIOCGKEY(len) = _IOC(_IOC_READ, 'E', 0x18, len): the length sits in bits 16..29.
-constexpr unsigned long iocSizeMask = 0x3FFF0000ul;
-constexpr unsigned long eviocgkeyBase = 0x80004518ul;
-
-} // namespace
 
 int SimEventKeyboard::ioctl(unsigned long request, void* arg)
 {
-    if ((request & ~iocSizeMask) != eviocgkeyBase)
+    if ((request & ~lx::IocSizeMask) != lx::eviocGKey(0))
         return fail(EINVAL);   // evdev's answer to a request it does not know
-    size_t len = (request & iocSizeMask) >> 16;
+    size_t len = (request & lx::IocSizeMask) >> 16;
+    if (!arg && len > 0)
+        return fail(EFAULT);
     size_t n = std::min(len, keyBits.size());
-    std::memcpy(arg, keyBits.data(), n);
+    if (n > 0)
+        std::memcpy(arg, keyBits.data(), n);
     return static_cast<int>(n);   // evdev returns the number of bytes copied
 }
 

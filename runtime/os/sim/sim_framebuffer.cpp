@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "runtime/os/linux_abi.h"
 
@@ -9,10 +10,25 @@ namespace rt {
 
 namespace {
 
-uint32_t lineLength(uint32_t xresVirtual, uint32_t bpp, uint32_t padding)
+// Like the kernel's virtual framebuffer, a line takes a whole number of 32-bit words; a
+// device may pad it further.
+uint64_t lineLength(uint32_t xresVirtual, uint32_t bpp, uint32_t padding)
 {
-    return xresVirtual * ((bpp + 7) / 8) + padding;
+    return (uint64_t{xresVirtual} * bpp + 31) / 32 * 4 + padding;
 }
+
+// The kernel's own refusals before any driver sees the request: screens below 8 x 8, and
+// sizes whose pixel count does not fit in 32 bits.
+bool refusedByFbCore(const fb_var_screeninfo& v)
+{
+    return v.xres < 8 || v.yres < 8 || uint64_t{v.xres} * v.yres > UINT32_MAX ||
+           uint64_t{v.xres_virtual} * v.yres_virtual > UINT32_MAX;
+}
+
+// FBIOPUTCMAP copies the caller's colour arrays into kernel memory first: a length whose
+// byte count does not fit in an int is refused as too big, and one larger than a kernel
+// allocation can be (4 MiB) fails for want of memory.
+constexpr uint64_t kmallocMax = 4u << 20;
 
 // The kernel rounds a depth up to the next one it supports.
 uint32_t roundDepth(uint32_t bpp)
@@ -36,10 +52,10 @@ SimFramebuffer::SimFramebuffer(Config config) : config_(std::move(config))
     if (c.drm) {
         // DRM allocates exactly the boot mode, over-allocated in height.
         var_.yres_virtual = std::max<uint32_t>(c.height, uint32_t(uint64_t{c.height} * c.overalloc / 100));
-        memory_.assign(size_t{lineLength(c.width, var_.bits_per_pixel, c.linePadding)} * var_.yres_virtual, 0);
+        memory_.assign(size_t(lineLength(c.width, var_.bits_per_pixel, c.linePadding)) * var_.yres_virtual, 0);
     } else {
         // Memory for the largest mode it accepts: two pages of 32-bit pixels.
-        memory_.assign(size_t{lineLength(maxW, 32, c.linePadding)} * maxH * 2, 0);
+        memory_.assign(size_t(lineLength(maxW, 32, c.linePadding)) * maxH * 2, 0);
     }
     var_.height = var_.width = UINT32_MAX;   // size in millimetres unknown
     var_.pixclock = 39721;
@@ -52,7 +68,7 @@ SimFramebuffer::SimFramebuffer(Config config) : config_(std::move(config))
     fix_.visual = var_.bits_per_pixel == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
     fix_.xpanstep = 1;
     fix_.ypanstep = 1;
-    fix_.line_length = lineLength(var_.xres_virtual, var_.bits_per_pixel, c.linePadding);
+    fix_.line_length = static_cast<uint32_t>(lineLength(var_.xres_virtual, var_.bits_per_pixel, c.linePadding));
     fix_.accel = FB_ACCEL_NONE;
 }
 
@@ -81,8 +97,12 @@ int SimFramebuffer::ioctl(unsigned long request, void* arg)
 {
     if (config_.failing.count(request))
         return fail(EIO);
+    static constexpr unsigned long known[] = {lx::FbioGetVScreenInfo, lx::FbioGetFScreenInfo, lx::FbioPutVScreenInfo,
+                                              lx::FbioPanDisplay,     lx::FbioPutCmap,         lx::FbioWaitForVSync};
+    if (std::find(std::begin(known), std::end(known), request) == std::end(known))
+        return fail(ENOTTY);
     if (!arg)
-        return fail(EFAULT);
+        return fail(EFAULT);   // the record cannot be copied
     switch (request) {
     case lx::FbioGetVScreenInfo:
         std::memcpy(arg, &var_, sizeof var_);
@@ -120,12 +140,12 @@ int SimFramebuffer::putVar(fb_var_screeninfo* arg)
     if (config_.drm)
         return putVarDrm(arg);
 
+    if (refusedByFbCore(v))
+        return fail(EINVAL);
     const uint32_t bpp = roundDepth(v.bits_per_pixel);
     if (bpp == 0)
         return fail(EINVAL);
     if (config_.fixedDepth && bpp != var_.bits_per_pixel)
-        return fail(EINVAL);
-    if (v.xres == 0 || v.yres == 0)
         return fail(EINVAL);
     const uint32_t maxW = std::max(config_.maxWidth, config_.width);
     const uint32_t maxH = std::max(config_.maxHeight, config_.height);
@@ -159,6 +179,8 @@ int SimFramebuffer::putVarDrm(fb_var_screeninfo* arg)
 {
     fb_var_screeninfo v;
     std::memcpy(&v, arg, sizeof v);
+    if (refusedByFbCore(v))
+        return fail(EINVAL);
     const uint32_t bpp = var_.bits_per_pixel;   // the boot mode's, for good
     const uint32_t fbWidth = config_.width;
     const uint32_t fbHeight = uint32_t(memory_.size() / fix_.line_length);
@@ -185,9 +207,11 @@ int SimFramebuffer::putVarDrm(fb_var_screeninfo* arg)
         return fail(EINVAL);
     // Accepted: the information is the request's, but the screen keeps showing the whole
     // boot mode from the offsets.
-    v.activate = 0;
+    std::memcpy(arg, &v, sizeof v);
+    if ((v.activate & FB_ACTIVATE_MASK) == FB_ACTIVATE_TEST)
+        return 0;
     var_ = v;
-    std::memcpy(arg, &var_, sizeof var_);
+    var_.activate = 0;
     return 0;
 }
 
@@ -209,13 +233,22 @@ int SimFramebuffer::putCmap(const fb_cmap* arg)
 {
     fb_cmap c;
     std::memcpy(&c, arg, sizeof c);
-    if (uint64_t{c.start} + c.len > 256)
-        return fail(EINVAL);   // colour registers of 256 and above do not exist
-    if (config_.drm && var_.bits_per_pixel != 8 && uint64_t{c.start} + c.len > 16)
-        return fail(EINVAL);   // a true-colour mode keeps a 16-entry pseudo palette
-    if (!c.red || !c.green || !c.blue)
-        return fail(EFAULT);
-    for (uint32_t i = 0; i < c.len; ++i) {
+    if (c.len >= (1u << 30))
+        return fail(E2BIG);
+    if (uint64_t{c.len} * sizeof(uint16_t) > kmallocMax)
+        return fail(ENOMEM);
+    if (c.len > 0 && (!c.red || !c.green || !c.blue))
+        return fail(EFAULT);   // the arrays are copied in before any register is set
+    if (c.start > uint32_t{INT32_MAX})
+        return fail(EINVAL);   // the kernel takes the start as a signed number
+    // DRM checks the whole range against its table: the 256 gamma entries of an 8-bit mode,
+    // the 16-entry pseudo palette of a true-colour one.
+    const uint64_t entries = var_.bits_per_pixel == 8 ? 256 : 16;
+    if (config_.drm && uint64_t{c.start} + c.len > entries)
+        return fail(EINVAL);
+    // A legacy device sets register after register and stops at the first it does not
+    // have, 256; the request still succeeds.
+    for (uint32_t i = 0; i < c.len && uint64_t{c.start} + i < 256; ++i) {
         red[c.start + i] = c.red[i];
         green[c.start + i] = c.green[i];
         blue[c.start + i] = c.blue[i];
@@ -230,7 +263,7 @@ void* SimFramebuffer::mmap(size_t length, off_t offset)
         errno = ENODEV;
         return MAP_FAILED;
     }
-    if (length == 0 || offset < 0 || static_cast<uint64_t>(offset) > memory_.size() ||
+    if (length == 0 || offset < 0 || offset % 4096 != 0 || static_cast<uint64_t>(offset) > memory_.size() ||
         length > memory_.size() - static_cast<size_t>(offset)) {
         errno = EINVAL;
         return MAP_FAILED;

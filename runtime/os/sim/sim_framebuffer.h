@@ -1,7 +1,8 @@
 // The simulated "/dev/fb0": a framebuffer device as strict as the kernel's virtual
 // framebuffer. It keeps its variable and fixed screen information, accepts the mode
-// switches it can hold, pads its lines when told to, keeps a 256-entry colour map, pans
-// within its virtual size, answers the retrace wait, and its memory is what mmap hands out.
+// switches it can hold, pads its lines when told to, keeps a 256-entry colour map (a
+// request running past it sets the registers below 256), pans within its virtual size,
+// answers the retrace wait, and its memory is what mmap hands out.
 // It records what was asked of it, so tests can check the run-time's real requests.
 #pragma once
 

@@ -12,8 +12,8 @@ namespace rt {
 
 SimOs::SimOs() : terminal_(std::make_shared<SimTerminal>())
 {
-    fds_[0] = Descriptor{"/dev/tty", terminal_, -1};
-    fds_[1] = Descriptor{"/dev/tty", terminal_, -1};
+    fds_[0] = Descriptor{TerminalPath, terminal_, -1};
+    fds_[1] = Descriptor{TerminalPath, terminal_, -1};
 }
 
 SimOs::~SimOs()
@@ -29,19 +29,10 @@ SimOs::Descriptor* SimOs::find(int fd)
     return it == fds_.end() ? nullptr : &it->second;
 }
 
-long SimOs::record(const char* op, const std::string& path, unsigned long request, long result)
+long SimOs::record(SimCallKind kind, std::string_view path, unsigned long request, size_t count, long result)
 {
-    calls.push_back(Call{op, path, request, result});
+    calls.add(kind, path, request, count, result);
     return result;
-}
-
-size_t SimOs::count(const std::string& op, const std::string& path) const
-{
-    size_t n = 0;
-    for (const auto& c : calls)
-        if (c.op == op && c.path == path)
-            ++n;
-    return n;
 }
 
 void SimOs::addDevice(const std::string& path, std::shared_ptr<SimDevice> device)
@@ -65,20 +56,20 @@ int SimOs::open(const char* path, int flags, int mode)
     auto dev = devices_.find(path);
     if (dev != devices_.end()) {
         if (dev->second->open(flags) < 0)
-            return static_cast<int>(record("open", path, 0, -1));
+            return static_cast<int>(record(SimCallKind::Open, path, 0, 0, -1));
         fds_[fd] = Descriptor{path, dev->second, -1};
-        return static_cast<int>(record("open", path, 0, fd));
+        return static_cast<int>(record(SimCallKind::Open, path, 0, 0, fd));
     }
     if (std::string(path).rfind("/dev/", 0) == 0) {
         // The simulated machine has no other devices.
         errno = ENOENT;
-        return static_cast<int>(record("open", path, 0, -1));
+        return static_cast<int>(record(SimCallKind::Open, path, 0, 0, -1));
     }
     int real = ::open(path, flags, mode);
     if (real < 0)
-        return static_cast<int>(record("open", path, 0, -1));
+        return static_cast<int>(record(SimCallKind::Open, path, 0, 0, -1));
     fds_[fd] = Descriptor{path, nullptr, real};
-    return static_cast<int>(record("open", path, 0, fd));
+    return static_cast<int>(record(SimCallKind::Open, path, 0, 0, fd));
 }
 
 int SimOs::close(int fd)
@@ -86,7 +77,7 @@ int SimOs::close(int fd)
     Descriptor* d = find(fd);
     if (!d) {
         errno = EBADF;
-        return static_cast<int>(record("close", "", 0, -1));
+        return static_cast<int>(record(SimCallKind::Close, "", 0, 0, -1));
     }
     std::string path = d->path;
     if (d->device)
@@ -94,7 +85,7 @@ int SimOs::close(int fd)
     else
         ::close(d->realFd);
     fds_.erase(fd);
-    return static_cast<int>(record("close", path, 0, 0));
+    return static_cast<int>(record(SimCallKind::Close, path, 0, 0, 0));
 }
 
 ssize_t SimOs::read(int fd, void* buf, size_t count)
@@ -102,10 +93,10 @@ ssize_t SimOs::read(int fd, void* buf, size_t count)
     Descriptor* d = find(fd);
     if (!d) {
         errno = EBADF;
-        return record("read", "", count, -1);
+        return record(SimCallKind::Read, "", 0, count, -1);
     }
     ssize_t n = d->device ? d->device->read(buf, count) : ::read(d->realFd, buf, count);
-    return record("read", d->path, count, n);
+    return record(SimCallKind::Read, d->path, 0, count, n);
 }
 
 ssize_t SimOs::write(int fd, const void* buf, size_t count)
@@ -113,10 +104,10 @@ ssize_t SimOs::write(int fd, const void* buf, size_t count)
     Descriptor* d = find(fd);
     if (!d) {
         errno = EBADF;
-        return record("write", "", count, -1);
+        return record(SimCallKind::Write, "", 0, count, -1);
     }
     ssize_t n = d->device ? d->device->write(buf, count) : ::write(d->realFd, buf, count);
-    return record("write", d->path, count, n);
+    return record(SimCallKind::Write, d->path, 0, count, n);
 }
 
 off_t SimOs::lseek(int fd, off_t offset, int whence)
@@ -124,10 +115,10 @@ off_t SimOs::lseek(int fd, off_t offset, int whence)
     Descriptor* d = find(fd);
     if (!d) {
         errno = EBADF;
-        return record("lseek", "", 0, -1);
+        return record(SimCallKind::Lseek, "", 0, 0, -1);
     }
     off_t r = d->device ? d->device->lseek(offset, whence) : ::lseek(d->realFd, offset, whence);
-    return record("lseek", d->path, 0, r);
+    return record(SimCallKind::Lseek, d->path, 0, 0, r);
 }
 
 int SimOs::ioctl(int fd, unsigned long request, void* arg)
@@ -135,13 +126,13 @@ int SimOs::ioctl(int fd, unsigned long request, void* arg)
     Descriptor* d = find(fd);
     if (!d) {
         errno = EBADF;
-        return static_cast<int>(record("ioctl", "", request, -1));
+        return static_cast<int>(record(SimCallKind::Ioctl, "", request, 0, -1));
     }
     if (!d->device) {
         errno = ENOTTY;
-        return static_cast<int>(record("ioctl", d->path, request, -1));
+        return static_cast<int>(record(SimCallKind::Ioctl, d->path, request, 0, -1));
     }
-    return static_cast<int>(record("ioctl", d->path, request, d->device->ioctl(request, arg)));
+    return static_cast<int>(record(SimCallKind::Ioctl, d->path, request, 0, d->device->ioctl(request, arg)));
 }
 
 void* SimOs::mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
@@ -149,25 +140,39 @@ void* SimOs::mmap(void* addr, size_t length, int prot, int flags, int fd, off_t 
     Descriptor* d = find(fd);
     if (!d) {
         errno = EBADF;
-        record("mmap", "", length, -1);
+        record(SimCallKind::Mmap, "", 0, length, -1);
         return MAP_FAILED;
     }
     if (!d->device) {
         void* p = ::mmap(addr, length, prot, flags, d->realFd, offset);
-        record("mmap", d->path, length, p == MAP_FAILED ? -1 : 0);
+        if (p != MAP_FAILED)
+            realMappings_[p] = length;
+        record(SimCallKind::Mmap, d->path, 0, length, p == MAP_FAILED ? -1 : 0);
         return p;
     }
     void* p = d->device->mmap(length, offset);
-    record("mmap", d->path, length, p == MAP_FAILED ? -1 : 0);
+    record(SimCallKind::Mmap, d->path, 0, length, p == MAP_FAILED ? -1 : 0);
     return p;
 }
 
 int SimOs::munmap(void* addr, size_t length)
 {
-    // Device memory belongs to its device; only real mappings are given back.
-    (void)addr;
-    (void)length;
-    return 0;
+    // A mapping of a real file is the kernel's: it is given back to the kernel. Device
+    // memory belongs to its device and stays where it is.
+    auto real = realMappings_.find(addr);
+    if (real == realMappings_.end())
+        return 0;
+    const int r = ::munmap(addr, length);
+    if (r == 0) {
+        // The kernel gives back whole pages; the rest of a longer mapping stays mapped.
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t cut = (length + page - 1) / page * page;
+        const size_t whole = real->second;
+        realMappings_.erase(real);
+        if (cut < whole)
+            realMappings_[static_cast<uint8_t*>(addr) + cut] = whole - cut;
+    }
+    return r;
 }
 
 // Children are real processes: the media player is a program on PATH.
@@ -178,7 +183,7 @@ pid_t SimOs::spawn(const char* file, char* const argv[])
         line += std::string(" ") + argv[i];
     spawned.push_back(line);
     pid_t pid = linuxOs().spawn(file, argv);
-    record("spawn", file, 0, pid);
+    record(SimCallKind::Spawn, file, 0, 0, pid);
     return pid;
 }
 

@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/os/os.h"
+#include "runtime/os/sim/call_record.h"
 #include "runtime/os/sim/sim_device.h"
 #include "runtime/os/sim/sim_terminal.h"
 
@@ -17,6 +19,9 @@ namespace rt {
 
 class SimOs final : public Os {
 public:
+    // The path descriptors 0 and 1 stand for in the call record.
+    static constexpr const char* TerminalPath = "/dev/tty";
+
     SimOs();
     ~SimOs() override;
 
@@ -49,15 +54,8 @@ public:
     // virtual clock ends; 0 keeps it still.
     int64_t autoAdvanceUs = 0;
 
-    // What the run-time asked of the machine, in order.
-    struct Call {
-        std::string op;     // "open", "read", "write", "ioctl", "mmap", "lseek", "close", "spawn"
-        std::string path;   // the path the descriptor was opened on ("" if unknown)
-        unsigned long request = 0;   // ioctl request, or the byte count of a read/write
-        long result = 0;
-    };
-    std::vector<Call> calls;
-    size_t count(const std::string& op, const std::string& path) const;
+    // What the run-time asked of the machine, in order: the last calls, up to a bound.
+    SimCallRecord calls;
     std::vector<std::string> spawned;   // file and arguments of every spawn, space-joined
     // Handlers the run-time installed for signals other than SIGCHLD: kept here, not given
     // to the host process, so a test can deliver a signal by calling the handler.
@@ -76,11 +74,12 @@ private:
         int realFd = -1;
     };
     Descriptor* find(int fd);
-    long record(const char* op, const std::string& path, unsigned long request, long result);
+    long record(SimCallKind kind, std::string_view path, unsigned long request, size_t count, long result);
 
     std::shared_ptr<SimTerminal> terminal_;
     std::map<std::string, std::shared_ptr<SimDevice>> devices_;
     std::map<int, Descriptor> fds_;
+    std::map<void*, size_t> realMappings_;   // mappings of real files, given back by munmap
     int64_t clockUs_ = 1700000000LL * 1000000;   // a fixed, ordinary date
 };
 

@@ -1,12 +1,10 @@
 #include "runtime/os/sim/sim_terminal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace rt {
-
-namespace {
-constexpr uint8_t TIOCL_GETSHIFTSTATE = 6;
-}
 
 SimTerminal::SimTerminal()
 {
@@ -37,9 +35,10 @@ ssize_t SimTerminal::write(const void* buf, size_t count)
     ++writeCalls;
     const auto* bytes = static_cast<const char*>(buf);
     // Output processing as the kernel does it with OPOST | ONLCR: LF goes out as CR LF.
-    bool onlcr = (termios.c_oflag & 0x5) == 0x5;
+    const uint32_t onlcr = lx::OPost | lx::OnlCr;
+    const bool crlf = (termios.c_oflag & onlcr) == onlcr;
     for (size_t i = 0; i < count; ++i) {
-        if (onlcr && bytes[i] == '\n')
+        if (crlf && bytes[i] == '\n')
             output += '\r';
         output += bytes[i];
     }
@@ -48,10 +47,18 @@ ssize_t SimTerminal::write(const void* buf, size_t count)
 
 int SimTerminal::ioctl(unsigned long request, void* arg)
 {
+    static constexpr unsigned long known[] = {lx::TcGets,    lx::TcSets,    lx::TcSetsW, lx::TcSetsF,
+                                              lx::FionRead,  lx::TiocLinux, lx::KdGkbLed, lx::TiocSti};
+    if (std::find(std::begin(known), std::end(known), request) == std::end(known))
+        return fail(ENOTTY);
+    if (!arg)
+        return fail(EFAULT);   // nothing to copy from or to
     switch (request) {
     case lx::TcGets:
         std::memcpy(arg, &termios, sizeof termios);
         return 0;
+    // The kernel's TCSETSF also discards what was typed and not yet read; here the input
+    // queue is kept, because tests type their keys before the program starts.
     case lx::TcSets:
     case lx::TcSetsW:
     case lx::TcSetsF:
@@ -65,7 +72,7 @@ int SimTerminal::ioctl(unsigned long request, void* arg)
             return fail(ENOTTY);
         // The first byte of the argument is the subcode; only the shift state is simulated.
         auto* p = static_cast<uint8_t*>(arg);
-        if (*p != TIOCL_GETSHIFTSTATE)
+        if (*p != lx::TioclGetShiftState)
             return fail(EINVAL);
         *p = shiftState;
         return 0;

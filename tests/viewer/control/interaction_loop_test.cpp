@@ -147,7 +147,7 @@ TEST_F(FrameRate, ShowsTheFramesOfTheLastSecondLessOneAndDropsWithEnterAndTheBel
     writeFile("texture.bmp", MakeBmp({}));
     std::vector<std::string> shown;   // the panel's count as each frame starts
     int enterFrame = 0, bellFrame = 0;
-    mouse().onFrame = [&](int frame) {
+    mouse().onFrame = [&](int64_t frame) {
         // The frame's clock reading has just been taken: where in its second was it?
         int32_t clock = static_cast<int32_t>(static_cast<uint32_t>(sim().clock() - sim().autoAdvanceUs));
         bool midSecond = std::abs(clock % 1000000) > 300000 && std::abs(clock % 1000000) < 700000;

@@ -81,7 +81,7 @@ TEST_F(MainProgram, ATrueColourTextureIsRefusedInTextModeWithHowToMakeOne)
         shownWhileWaiting = term().output;
         term().type(' ');
     };
-    mouse().onFrame = [&](int) { term().type(0x1B); };   // should the viewer start after all
+    mouse().onFrame = [&](int64_t) { term().type(0x1B); };   // should the viewer start after all
     int status = runViewer();
 
     EXPECT_EQ(status, 16) << "FatalError ends by the abort, as for a missing texture";
@@ -123,7 +123,7 @@ TEST_F(MainProgram, RunsToEscAndLeavesTheStartUpModeBehind)
 {
     writeFile("texture.bmp", MakeBmp({}));
     std::string row0, row1, lowerLeft;
-    mouse().onFrame = [&](int frame) {
+    mouse().onFrame = [&](int64_t frame) {
         if (frame != 1)
             return;
         // The status lines ("Loading texture image...", "Making color look-up table...")

@@ -121,6 +121,13 @@ protected:
         });
     }
 
+    // Closes of texture.bmp, by whichever name the loader opened it.
+    size_t textureCloses()
+    {
+        const rt::SimCallRecord& calls = sim().calls;
+        return calls.count(rt::SimCallKind::Close, tempDir() + "/texture.bmp") + calls.count(rt::SimCallKind::Close, "texture.bmp");
+    }
+
     static size_t countNot(const uint8_t* p, size_t n, uint8_t v)
     {
         size_t c = 0;
@@ -169,7 +176,7 @@ TEST_F(TextureLoader, AFullFileFillsTextureTopRowFirstAndBothPalettes)
     EXPECT_EQ(Palette[9][2], 4);
     EXPECT_EQ(shownColour, 0xFF8010u);   // the hardware entry gets the 8-bit values as read
     expectNothingElseWritten();
-    EXPECT_GE(sim().count("close", tempDir() + "/texture.bmp") + sim().count("close", "texture.bmp"), 1u);
+    EXPECT_GE(textureCloses(), 1u);
 }
 
 TEST_F(TextureLoader, HeaderFieldsAreReadAsTheirLow16Bits)
@@ -256,7 +263,7 @@ TEST_F(TextureLoader, ARefusedHeaderEndsThroughFatalErrorBeforeAnyColourOrPixelI
         put(file, c.at, c.bytes, c.value);
         int cmapWritesBefore = -1;
         const size_t outputBefore = term().output.size();
-        const size_t closesBefore = sim().count("close", tempDir() + "/texture.bmp") + sim().count("close", "texture.bmp");
+        const size_t closesBefore = textureCloses();
         term().onStarved = [&] { term().type(' '); };
         writeFile("texture.bmp", file);
         int status = runProgram([&] {
@@ -273,7 +280,7 @@ TEST_F(TextureLoader, ARefusedHeaderEndsThroughFatalErrorBeforeAnyColourOrPixelI
         EXPECT_EQ(countNot(Palette[0], 256 * 3, Untouched), 0u);
         EXPECT_NE(term().output.find("texture.bmp must be an uncompressed 8-bit BMP with a colour table", outputBefore),
                   std::string::npos);
-        EXPECT_GT(sim().count("close", tempDir() + "/texture.bmp") + sim().count("close", "texture.bmp"), closesBefore);
+        EXPECT_GT(textureCloses(), closesBefore);
     }
 }
 

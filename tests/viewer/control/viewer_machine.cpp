@@ -4,23 +4,10 @@
 
 #include "runtime/top/startup.h"
 #include "runtime/os/linux_abi.h"
-#include "runtime/os/sim/sim_event_keyboard.h"
 #include "runtime/base/builtin_fonts.h"
 #include "viewer/control/main_program.h"
 
 namespace viewer::control_test {
-
-ssize_t FrameMouse::read(void* buf, size_t count)
-{
-    ++reads;
-    if (sim_.clock() != lastClock_) {
-        ++frames;
-        if (onFrame)
-            onFrame(frames);
-    }
-    lastClock_ = sim_.clock();
-    return SimMouse::read(buf, count);
-}
 
 int RecordingFramebuffer::ioctl(unsigned long request, void* arg)
 {
@@ -71,15 +58,11 @@ std::string MakeBmp(const BmpLayout& s)
 void ViewerMachine::SetUp()
 {
     SimMachine::SetUp();
-    sim().autoAdvanceUs = 1;   // busy waits (the bell) end on the virtual clock
-    fb_ = std::make_shared<RecordingFramebuffer>();
-    mouse_ = std::make_shared<FrameMouse>(sim());
-    sim().addDevice("/dev/fb0", fb_);
-    sim().addDevice("/dev/input/mice", mouse_);
-    sim().addDevice("/dev/input/event0", std::make_shared<rt::SimEventKeyboard>());
+    fb_ = std::make_shared<RecordingFramebuffer>(rt::framebufferKind(rt::FramebufferKind::Legacy).config);
+    mouse_ = rt::buildStandardMachine(sim(), {.ownFramebuffer = fb_}).mouse;
 }
 
-void ViewerMachine::unplugMouse() { sim().removeDevice("/dev/input/mice"); }
+void ViewerMachine::unplugMouse() { sim().removeDevice(rt::MousePath); }
 
 int ViewerMachine::runViewer()
 {

@@ -1,6 +1,6 @@
-// The simulated machine the viewer runs on in these tests: framebuffer, a mouse whose reads
-// mark the frames of the interaction loop, the keyboard event device, and a clock that busy
-// waits can run on. Helpers read text back off the 640 x 480 screen and build BMP files.
+// The standard simulated machine the viewer runs on in these tests, with a framebuffer that
+// keeps the pictures mode switches leave. Helpers read text back off the 640 x 480 screen
+// and build BMP files.
 #pragma once
 
 #include <cstdint>
@@ -9,31 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "runtime/os/sim/sim_framebuffer.h"
-#include "runtime/os/sim/sim_mouse.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "tests/support/sim_machine.h"
 
 namespace viewer::control_test {
 
-// The mouse device, with a call at the start of each frame of the loop: the loop reads the
-// clock once per frame and the mouse several times after it, so the first mouse read after
-// a clock reading opens a frame.
-class FrameMouse : public rt::SimMouse {
-public:
-    explicit FrameMouse(const rt::SimOs& sim) : sim_(sim) {}
-    ssize_t read(void* buf, size_t count) override;
-    std::function<void(int frame)> onFrame;
-    int frames = 0;
-    size_t reads = 0;
-
-private:
-    const rt::SimOs& sim_;
-    int64_t lastClock_ = INT64_MIN;
-};
-
 // A framebuffer that keeps a copy of the 8-bit picture whenever a mode switch leaves it.
 class RecordingFramebuffer : public rt::SimFramebuffer {
 public:
+    using SimFramebuffer::SimFramebuffer;
     int ioctl(unsigned long request, void* arg) override;
     std::vector<std::vector<uint8_t>> leftPictures;   // 640 x 480 bytes each
 };
@@ -57,7 +41,7 @@ protected:
     void SetUp() override;
 
     RecordingFramebuffer& fb() { return *fb_; }
-    FrameMouse& mouse() { return *mouse_; }
+    rt::SimFrameMouse& mouse() { return *mouse_; }
     void unplugMouse();
 
     // Runs the whole program from the process entry; returns the exit status.
@@ -74,7 +58,7 @@ protected:
 
 private:
     std::shared_ptr<RecordingFramebuffer> fb_;
-    std::shared_ptr<FrameMouse> mouse_;
+    std::shared_ptr<rt::SimFrameMouse> mouse_;
 };
 
 } // namespace viewer::control_test

@@ -1,0 +1,133 @@
+#include "apps/torus-window/display.h"
+
+#include <cstring>
+
+#include "apps/torus-window/picture_layout.h"
+
+namespace toruswindow {
+
+Display::~Display()
+{
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+}
+
+bool Display::open(const std::string& title, int w, int h, std::string& why)
+{
+    // Nearest-neighbour scaling: every picture pixel becomes a square of window pixels.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        why = SDL_GetError();
+        return false;
+    }
+    // No vertical sync: the program must never wait for the display; the window keeps to
+    // the refresh rate by itself.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        why = SDL_GetError();
+        return false;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    return true;
+}
+
+int64_t Display::refreshUs() const
+{
+    SDL_DisplayMode mode{};
+    const int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) != 0 || mode.refresh_rate <= 0)
+        return 16667;   // 60 Hz where the display does not say
+    return 1000000 / mode.refresh_rate;
+}
+
+void Display::setTitle(const std::string& title)
+{
+    if (window_)
+        SDL_SetWindowTitle(window_, title.c_str());
+}
+
+bool Display::fitTexture(int w, int h)
+{
+    if (texture_ && textureW_ == w && textureH_ == h)
+        return true;
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    textureW_ = texture_ ? w : 0;
+    textureH_ = texture_ ? h : 0;
+    return texture_ != nullptr;
+}
+
+void Display::convert(const screenshot::Surface& s, uint8_t* pixels, int pitch)
+{
+    if (s.bitsPerPixel == 16 && !have565_) {
+        for (uint32_t v = 0; v < 65536; ++v) {
+            const uint16_t px = static_cast<uint16_t>(v);
+            screenshot::Surface one;
+            one.pixels = reinterpret_cast<const uint8_t*>(&px);
+            one.width = one.height = 1;
+            one.stride = 2;
+            one.bitsPerPixel = 16;
+            rgb565_[v] = 0xFF000000u | screenshot::rgbAt(one, 0, 0);
+        }
+        have565_ = true;
+    }
+    std::array<uint32_t, 256> lut{};
+    for (int i = 0; i < 256; ++i)
+        lut[i] = 0xFF000000u | s.palette[i];
+    for (uint32_t y = 0; y < s.height; ++y) {
+        const uint8_t* src = s.pixels + y * s.stride;
+        uint32_t* dst = reinterpret_cast<uint32_t*>(pixels + size_t(y) * pitch);
+        if (s.bitsPerPixel == 8) {
+            for (uint32_t x = 0; x < s.width; ++x)
+                dst[x] = lut[src[x]];
+        } else if (s.bitsPerPixel == 16) {
+            for (uint32_t x = 0; x < s.width; ++x) {
+                uint16_t v;
+                std::memcpy(&v, src + 2 * x, 2);
+                dst[x] = rgb565_[v];
+            }
+        } else {
+            for (uint32_t x = 0; x < s.width; ++x) {
+                uint32_t v;
+                std::memcpy(&v, src + 4 * x, 4);
+                dst[x] = 0xFF000000u | (v & 0xFFFFFF);
+            }
+        }
+    }
+}
+
+void Display::show(const screenshot::Surface& picture)
+{
+    if (!renderer_)
+        return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const bool drawable = picture.pixels && picture.width > 0 && picture.height > 0 &&
+                          (picture.bitsPerPixel == 8 || picture.bitsPerPixel == 16 || picture.bitsPerPixel == 32);
+    if (drawable && fitTexture(static_cast<int>(picture.width), static_cast<int>(picture.height))) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+            convert(picture, static_cast<uint8_t*>(pixels), pitch);
+            SDL_UnlockTexture(texture_);
+        }
+        int ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+        const Placement p = placePicture(textureW_, textureH_, ww, wh);
+        const SDL_Rect to{p.x, p.y, p.w, p.h};
+        if (p.w > 0 && p.h > 0)
+            SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+} // namespace toruswindow

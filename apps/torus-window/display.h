@@ -1,0 +1,43 @@
+// The window itself: an SDL window with a renderer and one streaming texture the size of the
+// picture. Showing a picture converts it to the texture and puts it into the window as
+// picture_layout places it.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "apps/screenshot/screenshot.h"
+
+namespace toruswindow {
+
+class Display {
+public:
+    Display() = default;
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    ~Display();
+
+    // Opens a window of w x h; false with the reason in `why`.
+    bool open(const std::string& title, int w, int h, std::string& why);
+    void show(const screenshot::Surface& picture);
+    void setTitle(const std::string& title);
+    SDL_Window* window() const { return window_; }
+    // Microseconds between two refreshes of the display the window is on.
+    int64_t refreshUs() const;
+
+private:
+    bool fitTexture(int w, int h);
+    void convert(const screenshot::Surface& picture, uint8_t* pixels, int pitch);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureW_ = 0, textureH_ = 0;
+    std::array<uint32_t, 65536> rgb565_{};   // 16-bit pixels as ARGB, filled on first use
+    bool have565_ = false;
+};
+
+} // namespace toruswindow

@@ -1,0 +1,30 @@
+// torus-window: the torus viewer on the simulated machine, shown live in a desktop window.
+#include <exception>
+#include <iostream>
+
+#include "apps/torus-window/window_run.h"
+#include "apps/version/version.h"
+
+int main(int argc, char** argv)
+{
+    try {
+        toruswindow::Options options;
+        std::string error;
+        if (!toruswindow::parseOptions(argc, argv, options, error)) {
+            std::cerr << "torus-window: " << error << "; see torus-window --help\n";
+            return 2;
+        }
+        if (options.help) {
+            std::cout << toruswindow::Usage;
+            return 0;
+        }
+        if (options.version) {
+            std::cout << "torus-window " << torus::kVersion << "\n";
+            return 0;
+        }
+        return options.probe ? toruswindow::probeDisplay() : toruswindow::runWindow(options);
+    } catch (const std::exception& e) {
+        std::cerr << "torus-window: " << e.what() << "\n";
+        return 2;
+    }
+}

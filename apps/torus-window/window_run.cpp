@@ -1,0 +1,565 @@
+#include "apps/torus-window/window_run.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+#include "apps/screenshot/screenshot.h"
+#include "runtime/os/sim/standard_machine.h"
+#include "apps/torus-sim/input_files.h"
+#include "apps/torus-sim/program_run.h"
+#include "apps/torus-sim/script.h"
+#include "apps/torus-sim/work_folder.h"
+#include "apps/torus-window/display.h"
+#include "apps/torus-window/display_loss.h"
+#include "apps/torus-window/key_map.h"
+#include "apps/torus-window/mouse_feed.h"
+#include "apps/torus-window/picture_layout.h"
+#include "apps/torus-window/presenting_os.h"
+#include "runtime/base/dseg.h"
+#include "runtime/os/sim/sim_event_keyboard.h"
+#include "runtime/os/sim/sim_framebuffer.h"
+#include "runtime/os/sim/sim_os.h"
+
+namespace toruswindow {
+
+namespace fs = std::filesystem;
+
+const char* const Usage =
+    "usage: torus-window [--texture FILE | --no-texture] [--fb legacy|drm16|drm32]\n"
+    "                    [--scale N] [--script-out FILE] [--probe] [--version]\n"
+    "  Runs the torus viewer on a simulated machine and shows its screen live in a\n"
+    "  window (X11 or Wayland). Click into the window to give it the mouse; Ctrl+Alt\n"
+    "  or leaving the window gives the mouse back. Keys go to the program as the\n"
+    "  Linux console sends them. Closing the window ends the program as a hang-up of\n"
+    "  its terminal would.\n"
+    "  --scale N shows every pixel as N x N (default: the largest that fits the screen).\n"
+    "  --fb drm16 and drm32 show the device's whole 1920 x 1080 screen, on which the\n"
+    "  run-time emulates the program's mode.\n"
+    "  --script-out FILE writes the input the program was given as a torus-sim script.\n"
+    "  --probe runs nothing: status 0 when a window can be opened here, else 1.\n";
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        std::string v;
+        const torussim::ProgramOption taken = torussim::parseProgramOption(argc, argv, i, o.program, error);
+        if (taken == torussim::ProgramOption::Failed)
+            return false;
+        if (taken == torussim::ProgramOption::Taken)
+            continue;
+        if (a == "--script-out") {
+            if (!torussim::optionValue(argc, argv, i, o.scriptOut, error))
+                return false;
+        } else if (a == "--scale") {
+            if (!torussim::optionValue(argc, argv, i, v, error))
+                return false;
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n < 1 || n > 16) {
+                error = "--scale takes a whole factor from 1 to 16";
+                return false;
+            }
+            o.scale = static_cast<int>(n);
+        } else if (a == "--probe") {
+            o.probe = true;
+        } else if (a == "--version") {
+            o.version = true;
+            return true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        } else {
+            error = "unknown argument " + a;
+            return false;
+        }
+    }
+    return torussim::checkProgramChoice(o.program, error);
+}
+
+namespace {
+
+// The end of the program by a signal's default action (the hang-up a closed window stands
+// for): unwinds out of the program to the runner, as the process would die.
+struct ProgramEnded {
+    int signal;
+};
+
+constexpr size_t MaxWaitingKeys = 256;   // type-ahead beyond this is lost, as in a full keyboard buffer
+constexpr const char* ReleaseChord = "Ctrl+Alt";
+
+int buttonBit(Uint8 button)
+{
+    return button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : button == SDL_BUTTON_MIDDLE ? 4 : 0;
+}
+
+std::string buttonLetters(int buttons)
+{
+    std::string s;
+    if (buttons & 1)
+        s += 'L';
+    if (buttons & 2)
+        s += 'R';
+    if (buttons & 4)
+        s += 'M';
+    return s;
+}
+
+class WindowRun {
+public:
+    WindowRun(const Options& o, Display& display)
+        : o_(o), display_(display), fb_(std::make_shared<rt::SimFramebuffer>(rt::framebufferKind(o.program.device).config)),
+          mouse_(std::make_shared<rt::SimFrameMouse>(sim_)), keyboard_(std::make_shared<rt::SimEventKeyboard>()),
+          os_(sim_)
+    {
+    }
+
+    int execute(const fs::path& home, const fs::path& workDir);
+    // The display has gone: the program ends as on a hang-up, without the window.
+    void displayLost();
+
+private:
+    void frameStarts();
+    void presentingPoint();
+    void present();
+    void pumpEvents();
+    void handle(const SDL_Event& e);
+    void capture();
+    void release();
+    void enqueue(const std::string& bytes);
+    void deliverInput();
+    void waitForKey();
+    void forwardConsole();
+    void hangUp();
+    void logFrame(const std::vector<std::string>& lines);
+    void updateTitle();
+    bool consoleRestored() const;
+
+    const Options& o_;
+    Display& display_;
+    rt::SimOs sim_;
+    std::shared_ptr<rt::SimFramebuffer> fb_;
+    std::shared_ptr<rt::SimFrameMouse> mouse_;
+    std::shared_ptr<rt::SimEventKeyboard> keyboard_;
+    PresentingOs os_;
+
+    MouseFeed feed_;
+    std::deque<std::string> keys_;
+    bool captured_ = false;
+    bool ending_ = false;           // the hang-up runs: its re-raise must not unwind
+    bool hangingUp_ = false;        // the run-time's SIGHUP handler has been called
+    int64_t refreshUs_ = 16667;
+    std::chrono::steady_clock::time_point nextPresent_{};
+    int64_t frames_ = 0;
+    int64_t framesAtMark_ = 0;
+    std::chrono::steady_clock::time_point mark_{};
+    double fps_ = 0;
+    std::ofstream script_;
+    int64_t unloggedFrames_ = 0;    // frames started since the last input written to the script
+    rt::lx::KernelTermios startTermios_{};
+    fb_var_screeninfo startVar_{};
+};
+
+void WindowRun::logFrame(const std::vector<std::string>& lines)
+{
+    if (!script_.is_open())
+        return;
+    if (lines.empty()) {
+        ++unloggedFrames_;
+        return;
+    }
+    if (unloggedFrames_ > 0)
+        script_ << "frames " << unloggedFrames_ << "\n";
+    for (const std::string& l : lines)
+        script_ << l << "\n";
+    script_.flush();
+    unloggedFrames_ = 1;
+}
+
+// Input reaches the program where a frame starts, as torus-sim's script gives it: the mouse
+// packets made since the last frame, and one key when the terminal has none waiting.
+void WindowRun::deliverInput()
+{
+    std::vector<std::string> lines;
+    if (mouse_->waiting() < MouseFeed::MaxWaiting)
+        for (const MouseStep& s : feed_.take()) {
+            const auto p = torussim::mousePacket(s.dx, s.dy, s.buttons);
+            mouse_->queuePacket(p[0], p[1], p[2]);
+            lines.push_back("mouse " + std::to_string(s.dx) + " " + std::to_string(s.dy) +
+                            (s.buttons ? " " + buttonLetters(s.buttons) : ""));
+        }
+    rt::SimTerminal& term = sim_.terminal();
+    if (term.input.empty() && !keys_.empty()) {
+        term.type(keys_.front());
+        const std::string name = torussim::keyName(keys_.front());
+        lines.push_back(name.empty() ? "# a key the script cannot name" : "key " + name);
+        keys_.pop_front();
+    }
+    logFrame(lines);
+}
+
+void WindowRun::frameStarts()
+{
+    ++frames_;
+    pumpEvents();
+    deliverInput();
+    forwardConsole();
+}
+
+// The program's console text goes to standard output as a reader sees it; the panel's
+// cursor moves, which are most of it, read as nothing.
+void WindowRun::forwardConsole()
+{
+    std::string& raw = sim_.terminal().output;
+    if (raw.empty())
+        return;
+    const std::string text = torussim::readableConsole(raw);
+    raw.clear();
+    if (!text.empty())
+        std::cout << text << std::flush;
+}
+
+void WindowRun::presentingPoint()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextPresent_)
+        return;
+    nextPresent_ = now + std::chrono::microseconds(refreshUs_);
+    pumpEvents();
+    present();
+}
+
+void WindowRun::present()
+{
+    display_.show(screenshot::displayed(*fb_));
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - mark_).count();
+    if (seconds >= 1.0) {
+        fps_ = static_cast<double>(frames_ - framesAtMark_) / seconds;
+        framesAtMark_ = frames_;
+        mark_ = now;
+        updateTitle();
+    }
+}
+
+void WindowRun::updateTitle()
+{
+    std::string title = "torus-window: ";
+    if (frames_ > framesAtMark_ || fps_ > 0)
+        title += std::to_string(static_cast<long long>(fps_ + 0.5)) + " frames per second; ";
+    title += captured_ ? std::string(ReleaseChord) + " releases the mouse" : "click to capture the mouse";
+    display_.setTitle(title);
+}
+
+void WindowRun::pumpEvents()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handle(e);
+}
+
+void WindowRun::capture()
+{
+    if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
+        return;   // the pointer cannot be taken now (a grab elsewhere): the next click tries again
+    captured_ = true;
+    updateTitle();
+}
+
+// The mouse goes back to the desktop; buttons still held are let go, so the program does not
+// go on panning or turning the light.
+void WindowRun::release()
+{
+    if (!captured_)
+        return;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    captured_ = false;
+    feed_.setButtons(0);
+    updateTitle();
+}
+
+void WindowRun::enqueue(const std::string& bytes)
+{
+    if (!bytes.empty() && keys_.size() < MaxWaitingKeys)
+        keys_.push_back(bytes);
+}
+
+void WindowRun::handle(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        hangUp();
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            hangUp();
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            release();
+        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+            nextPresent_ = {};
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (!captured_)
+            capture();   // the click that captures is the window's, not the program's
+        else
+            feed_.setButtons(feed_.buttons() | buttonBit(e.button.button));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (captured_)
+            feed_.setButtons(feed_.buttons() & ~buttonBit(e.button.button));
+        break;
+    case SDL_MOUSEMOTION:
+        if (captured_)
+            feed_.move(e.motion.xrel, e.motion.yrel);
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keycode key = e.key.keysym.sym;
+        const Uint16 mod = e.key.keysym.mod;
+        if (int code = linuxKeyCode(e.key.keysym.scancode))
+            keyboard_->press(code);
+        const bool modifier = key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT;
+        if (modifier && (mod & KMOD_CTRL) && (mod & KMOD_ALT)) {
+            release();
+            break;
+        }
+        enqueue(keyBytes(key, mod));
+        break;
+    }
+    case SDL_KEYUP:
+        if (int code = linuxKeyCode(e.key.keysym.scancode))
+            keyboard_->release(code);
+        break;
+    case SDL_TEXTINPUT:
+        enqueue(textBytes(e.text.text, SDL_GetModState()));
+        break;
+    default:
+        break;
+    }
+}
+
+// The program waits for a key outside its frame loop (a prompt before it ends): the window
+// keeps showing the screen and taking events until one comes.
+void WindowRun::waitForKey()
+{
+    rt::SimTerminal& term = sim_.terminal();
+    while (term.input.empty()) {
+        forwardConsole();
+        if (!keys_.empty()) {
+            term.type(keys_.front());
+            keys_.pop_front();
+            break;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(refreshUs_ / 1000) + 1))
+            handle(e);
+        pumpEvents();
+        present();
+    }
+}
+
+// A closed window is a hung-up terminal: the run-time's handler for SIGHUP (its restore)
+// runs, and the signal's default action then ends the program.
+void WindowRun::hangUp()
+{
+    // Closing the last window brings a close event and then a quit event; the restore's own
+    // presenting points can take the second while the first is still putting the console back.
+    if (hangingUp_)
+        return;
+    hangingUp_ = true;
+    auto it = sim_.handlers.find(SIGHUP);
+    if (it != sim_.handlers.end() && it->second != SIG_DFL && it->second != SIG_IGN)
+        it->second(SIGHUP);   // ends by raising SIGHUP again, which unwinds from onRaise
+    if (!ending_)
+        throw ProgramEnded{SIGHUP};
+}
+
+void WindowRun::displayLost()
+{
+    ending_ = true;
+    std::cout.flush();
+    std::cerr << "torus-window: the display has gone away; the program ends as on a hang-up\n";
+    hangUp();
+    if (!consoleRestored())
+        std::cerr << "torus-window: the program's console was not put back\n";
+}
+
+bool WindowRun::consoleRestored() const
+{
+    const rt::SimTerminal& term = const_cast<rt::SimOs&>(sim_).terminal();
+    return std::memcmp(&term.termios, &startTermios_, sizeof startTermios_) == 0 &&
+           std::memcmp(&fb_->var(), &startVar_, sizeof startVar_) == 0;
+}
+
+int WindowRun::execute(const fs::path& home, const fs::path& workDir)
+{
+    refreshUs_ = display_.refreshUs();
+    mark_ = std::chrono::steady_clock::now();
+    updateTitle();
+    if (!o_.scriptOut.empty()) {
+        script_.open(home / o_.scriptOut);
+        if (!script_) {
+            std::cerr << "torus-window: cannot write " << o_.scriptOut << "\n";
+            return 2;
+        }
+        script_ << "# the input torus-window gave the program, frame by frame\n";
+    }
+    sim_.addDevice("/dev/fb0", fb_);
+    mouse_->onRead = [this] { presentingPoint(); };
+    mouse_->onFrame = [this](int64_t) { frameStarts(); };
+    sim_.addDevice("/dev/input/mice", mouse_);
+    sim_.addDevice("/dev/input/event0", keyboard_);
+    sim_.terminal().onStarved = [this] { waitForKey(); };
+    os_.onPresentingPoint = [this] { presentingPoint(); };
+    sim_.onRaise = [this](int sig) {
+        auto it = sim_.handlers.find(sig);
+        const bool dies = it == sim_.handlers.end() || it->second == SIG_DFL;
+        if (dies && sig != SIGCHLD && !ending_)
+            throw ProgramEnded{sig};
+    };
+    startTermios_ = sim_.terminal().termios;
+    startVar_ = fb_->var();
+
+    int status = 0;
+    int signal = 0;
+    std::string why;
+    try {
+        status = torussim::runViewerProgram(os_, home, workDir, why);
+    } catch (const ProgramEnded& e) {
+        signal = e.signal;
+        status = 128 + e.signal;
+    }
+    if (status < 0) {
+        std::cerr << "torus-window: " << why << "\n";
+        return 2;
+    }
+    forwardConsole();
+    if (script_.is_open()) {
+        if (unloggedFrames_ > 0)
+            script_ << "frames " << unloggedFrames_ << "\n";
+        script_.close();
+    }
+    if (signal == SIGHUP)
+        std::cerr << "torus-window: the window was closed: the program ended by the hang-up signal (status " << status
+                  << ")" << (consoleRestored() ? ", its console put back\n" : ", but its console was not put back\n");
+    else if (signal != 0)
+        std::cerr << "torus-window: the program ended by signal " << signal << " (status " << status << ")\n";
+    return status;
+}
+
+WindowRun* running = nullptr;
+
+void onDisplayLost()
+{
+    if (running)
+        running->displayLost();
+}
+
+// The program's own screen size, which the window is made for: the viewer's 640 x 480 on a
+// device that takes it, the device's whole screen where the mode is emulated.
+void pictureSize(const Options& o, int& w, int& h)
+{
+    const rt::SimFramebuffer::Config c = rt::framebufferKind(o.program.device).config;
+    w = c.drm ? static_cast<int>(c.width) : 640;
+    h = c.drm ? static_cast<int>(c.height) : 480;
+}
+
+// SDL's video on a display a person can see; false with the reason said.
+bool openVideo()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((!x11 || !*x11) && (!wayland || !*wayland) && (!driver || !*driver)) {
+        std::cerr << "torus-window: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n";
+        return false;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::cerr << "torus-window: cannot open a window on the display: " << SDL_GetError() << "\n";
+        return false;
+    }
+    // Where no display answers, SDL falls back to drivers that show nothing to anybody; those
+    // are taken only when asked for by name.
+    const std::string used = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((used == "offscreen" || used == "dummy" || used == "evdev") && (!driver || used != driver)) {
+        SDL_Quit();
+        std::cerr << "torus-window: cannot open a window on the display " << (x11 && *x11 ? x11 : wayland ? wayland : "")
+                  << ": no X11 or Wayland server answers there\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int probeDisplay()
+{
+    if (!openVideo())
+        return 1;
+    SDL_Window* w = SDL_CreateWindow("torus-window", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    if (!w)
+        std::cerr << "torus-window: cannot open a window on the display: " << SDL_GetError() << "\n";
+    else
+        SDL_DestroyWindow(w);
+    SDL_Quit();
+    return w ? 0 : 1;
+}
+
+int runWindow(const Options& o)
+{
+    std::error_code ec;
+    const fs::path home = fs::current_path(ec);
+    if (ec) {
+        std::cerr << "torus-window: cannot find the current folder (was it removed?): " << ec.message() << "\n";
+        return 2;
+    }
+    std::string texture, why;
+    if (!o.program.texturePath.empty() && !torussim::readTexture(o.program.texturePath, texture, why)) {
+        std::cerr << "torus-window: " << why << "\n";
+        return 2;
+    }
+
+    if (!openVideo())
+        return 1;
+    watchDisplayLoss(nullptr, {});
+    int status = 1;
+    {
+        int pw = 0, ph = 0;
+        pictureSize(o, pw, ph);
+        int scale = o.scale;
+        if (scale == 0) {
+            SDL_Rect usable{};
+            scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fittingScale(pw, ph, usable.w, usable.h) : 1;
+        }
+        Display display;
+        if (!display.open("torus-window", pw * scale, ph * scale, why)) {
+            std::cerr << "torus-window: cannot open a window on the display: " << why << "\n";
+        } else {
+            torussim::WorkFolder work;
+            if (!work.makeWithTexture(!o.program.texturePath.empty(), texture, o.program.noTexture, why)) {
+                std::cerr << "torus-window: " << why << "\n";
+                status = 2;
+            } else {
+                WindowRun run(o, display);
+                running = &run;
+                watchDisplayLoss(onDisplayLost, work.path());
+                status = run.execute(home, work.path());
+                running = nullptr;
+                watchDisplayLoss(nullptr, {});
+            }
+        }
+    }
+    SDL_Quit();
+    return status;
+}
+
+} // namespace toruswindow
