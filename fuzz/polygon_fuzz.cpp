@@ -6,7 +6,7 @@
 // Every BackBuffer row, the texture and the shade table are separate allocations, so that
 // AddressSanitizer sees a write or a read past any of them. Besides that:
 // - a polygon inside the rasterizer's limits must give exactly the picture of the plain
-//   reference filler (fuzz/reference_polygon.cpp);
+//   reference filler (tests/reference/reference_polygon.cpp);
 // - any other polygon may draw only inside the box of its vertices, clipped to the frame;
 // - the program heap's top is back where it was after every call.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "fuzz/reference_polygon.h"
+#include "tests/reference/reference_polygon.h"
 #include "runtime/base/dseg.h"
 #include "runtime/base/heap.h"
 #include "viewer/data/viewer_data.h"
@@ -41,8 +41,6 @@ struct Arrays {
     std::vector<uint8_t> texture;
     std::vector<std::vector<uint8_t>> shadeRows;
     std::vector<uint8_t*> shadePointers;
-    // The same data, row-major, for the reference filler.
-    std::vector<uint8_t> textureFlat, shadeFlat;
 
     HARNESS_ONLY Arrays()
     {
@@ -58,11 +56,9 @@ struct Arrays {
             for (int32_t t = 0; t < 256; ++t) {
                 uint8_t value = static_cast<uint8_t>(l * 37 + t * 11 + (l * t >> 4));
                 shadeRows[l][t] = value;
-                shadeFlat.push_back(value);
             }
             shadePointers.push_back(shadeRows[l].data());
         }
-        textureFlat = texture;
     }
 };
 
@@ -280,8 +276,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail("the heap top moved by", rt::intr20() - top);
 
         if (withinLimits(p)) {
-            fuzz::Frame reference{expected, a.textureFlat, a.shadeFlat};
-            fuzz::ReferencePolygon(reference, p.originX, p.originY, p.points, p.shades, p.tex);
+            std::vector<uint8_t*> rows(ViewSize);
+            for (int32_t y = 0; y < ViewSize; ++y)
+                rows[y] = expected.data() + size_t(y) * ViewSize;
+            reference::Frame frame{rows.data(), a.texture.data(), a.shadePointers.data()};
+            reference::ReferencePolygon(frame, p.originX, p.originY, p.points, p.shades, p.tex);
             compareWithReference(expected);
         } else {
             checkInsideBox(p, expected);

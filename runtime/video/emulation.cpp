@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/base/dseg.h"
@@ -100,6 +101,16 @@ void convertRow(const uint8_t* src, uint8_t* dst, int32_t n, int32_t scale)
             d = pack(s);
         else
             d = lut[s];
+        if constexpr (DstBytes == 2 || DstBytes == 4) {
+            if (scale == 2) {   // the doubled pixel as one store of both copies
+                using Pair = std::conditional_t<DstBytes == 2, uint32_t, uint64_t>;
+                const Pair one = static_cast<Pair>(DstBytes == 2 ? (d & 0xFFFFu) : d);
+                const Pair pair = one * ((Pair{1} << (8 * DstBytes)) + 1);
+                std::memcpy(dst, &pair, sizeof pair);
+                dst += sizeof pair;
+                continue;
+            }
+        }
         for (int32_t i = 0; i < scale; ++i, dst += DstBytes) {
             if constexpr (DstBytes == 3) {
                 dst[0] = static_cast<uint8_t>(d);

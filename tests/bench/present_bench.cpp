@@ -2,6 +2,7 @@
 // centred): a whole frame, and a frame in which one row changed.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "runtime/base/dseg.h"
@@ -45,7 +46,25 @@ void BM_PresentWholeFrame(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_PresentWholeFrame)->Arg(32)->Arg(16);
+BENCHMARK(BM_PresentWholeFrame)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// The memory-write bound of a whole present at scale 2: a plain fill of the 1280 x 960
+// pixels that the doubled picture covers, centred on a 1920 x 1080 screen of depth bits.
+void BM_WriteBound(benchmark::State& state)
+{
+    const int32_t bytes = static_cast<int32_t>(state.range(0)) / 8;
+    const int32_t stride = 1920 * bytes, left = (1920 - 1280) / 2 * bytes, top = (1080 - 960) / 2;
+    std::vector<uint8_t> screen(static_cast<size_t>(stride) * 1080);
+    uint8_t value = 0;
+    for (auto _ : state) {
+        ++value;
+        for (int32_t y = 0; y < 960; ++y)
+            std::memset(&screen[static_cast<size_t>(top + y) * stride + left], value, static_cast<size_t>(1280 * bytes));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 1280 * 960 * bytes);
+}
+BENCHMARK(BM_WriteBound)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 void BM_PresentOneChangedRow(benchmark::State& state)
 {

@@ -1,11 +1,14 @@
 // The viewer's rendering: one whole frame (shadow, backdrop, torus) in the start-up view,
-// the polygon rasterizer on its own, and the colour look-up table built at start-up.
+// beside the bare per-pixel work of a frame; the polygon rasterizer on its own; the colour
+// look-up table built at start-up, beside the plain nearest-colour scan.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/heap.h"
+#include "tests/bench/bench_scene.h"
+#include "tests/reference/plain_render.h"
 #include "tests/viewer/render/view_fixture.h"
 #include "viewer/data/viewer_data.h"
 #include "viewer/render/colour_table.h"
@@ -24,15 +27,7 @@ struct Scene {
     explicit Scene(bool buildTable = true)
     {
         MakeGlobalArrays();
-        for (int32_t v = 0; v < 64; ++v) {
-            const int32_t ramps[4][3] = {{v, v, v}, {v, v / 2, 0}, {0, v, v / 3}, {v / 4, v / 2, v}};
-            for (int32_t q = 0; q < 4; ++q)
-                for (int32_t c = 0; c < 3; ++c)
-                    Palette[q * 64 + v][c] = static_cast<uint8_t>(ramps[q][c]);
-        }
-        for (int32_t v = 0; v < TextureHeight; ++v)
-            for (int32_t u = 0; u < TextureWidth; ++u)
-                Texture[v * TextureWidth + u] = static_cast<uint8_t>(((u / 16 + v / 16) & 1) ? 60 + v % 4 : 140 + u % 4);
+        bench::FillScene();
         if (buildTable)
             MakeShadeTable();
     }
@@ -42,11 +37,11 @@ struct Fresh {
     Fresh() { rt::resetDseg(); }
 };
 
-void BM_Frame(benchmark::State& state)
+void Frame(benchmark::State& state, int32_t mesh, double zoom)
 {
     Fresh fresh;
     Scene scene;
-    auto view = test::StartView(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(0)));
+    auto view = test::StartView(mesh, mesh, zoom);
     for (auto _ : state) {
         DrawShadow(*view);
         DrawBackdrop(*view);
@@ -54,7 +49,41 @@ void BM_Frame(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+
+void BM_Frame(benchmark::State& state) { Frame(state, static_cast<int32_t>(state.range(0)), 1.0); }
 BENCHMARK(BM_Frame)->Arg(13)->Arg(63)->Unit(benchmark::kMicrosecond);
+
+// The torus twice as large: about four times the pixels.
+const auto* FrameZoom2 = benchmark::RegisterBenchmark("BM_Frame/13/zoom2", [](benchmark::State& state) {
+                             Frame(state, 13, 2.0);
+                         })->Unit(benchmark::kMicrosecond);
+
+// The least a frame can cost: for every one of its pixels one look-up ShadeTable[level]
+// [texel], the level chosen between the lit and the shadowed one by the shadow mark, and
+// one byte stored; nothing else.
+void BM_PixelBound(benchmark::State& state)
+{
+    Fresh fresh;
+    Scene scene;
+    auto view = test::StartView();
+    DrawShadow(*view);   // real shadow marks
+    const uint8_t* const lit = ShadeTable[187];
+    const uint8_t* const shadow = ShadeTable[123];
+    const uint8_t* const texture = Texture;
+    for (auto _ : state) {
+        for (int32_t y = 0; y < ViewSize; ++y) {
+            uint8_t* const row = BackBuffer[y];
+            const uint8_t* const texels = texture + y * TextureWidth;
+            for (int32_t x = 0; x < ViewSize; ++x) {
+                const uint8_t* const level = row[x] == ShadowColour ? shadow : lit;
+                row[x] = level[texels[x]];
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * ViewSize * ViewSize);
+}
+BENCHMARK(BM_PixelBound)->Unit(benchmark::kMicrosecond);
 
 // One Gouraud-shaded, textured 64 x 64 quadrilateral, a little skewed.
 void BM_DrawPolygonShaded64(benchmark::State& state)
@@ -98,5 +127,17 @@ void BM_MakeShadeTable(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MakeShadeTable)->Unit(benchmark::kMillisecond);
+
+// The nearest-colour scan for every entry, written plainly as the table's rules state it.
+void BM_ShadeTableLiteral(benchmark::State& state)
+{
+    Fresh fresh;
+    Scene scene(false);
+    for (auto _ : state) {
+        plain::LiteralShadeTable();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ShadeTableLiteral)->Unit(benchmark::kMillisecond);
 
 } // namespace

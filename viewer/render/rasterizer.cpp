@@ -1,10 +1,12 @@
 #include "viewer/render/rasterizer.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/base/heap.h"
 #include "runtime/base/int32.h"
 #include "viewer/data/viewer_data.h"
+#include "viewer/render/quotient.h"
 
 namespace viewer {
 
@@ -33,6 +35,10 @@ constexpr int32_t PoolCrossings = 10000;
 constexpr int32_t PoolBytes = PoolCrossings * static_cast<int32_t>(sizeof(Crossing));
 
 enum class PixelMode { Shaded, Solid, ShadowAware };
+// The values a mode interpolates: solid needs x alone, shadow-aware no brightness.
+enum class Attributes { None, Texture, ShadeAndTexture };
+
+// ---- The input checks
 
 bool IsLevel(int32_t level) { return level >= 0 && level < ShadeLevels; }
 
@@ -49,6 +55,58 @@ bool TexCoordsInside(const int32_t* TexCoords, int32_t n)
     return true;
 }
 
+// What a polygon that passed its checks draws with: its mode, its rows and the constant
+// levels of the shadow-aware mode.
+struct Checked {
+    PixelMode mode;
+    int32_t ymin, ymax;
+    int32_t litLevel, shadowLevel;
+};
+
+// The input checks: false for a polygon that draws nothing, because it lies wholly above
+// or below the frame, or because it has no defined picture (a vertex outside the 16.16
+// range, a level outside ShadeTable or a texture coordinate outside Texture, which would
+// send the look-ups outside their tables).
+bool CheckPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
+                  const int32_t* TexCoords, Checked& out)
+{
+    const int32_t n = Points[0];
+    out.mode = Shades[2] < 0 ? PixelMode::ShadowAware
+             : Shades[0] == ShadowColour ? PixelMode::Solid
+                                         : PixelMode::Shaded;
+    int32_t ymin = 100000, ymax = -100000;
+    for (int32_t k = 0; k < n; ++k) {
+        int64_t x = int64_t{Points[1 + 2 * k]} + OriginX;
+        int64_t y = int64_t{Points[2 + 2 * k]} + OriginY;
+        if (x < CoordMin || x > CoordMax || y < CoordMin || y > CoordMax)
+            return false;
+        if (y > ymax)
+            ymax = static_cast<int32_t>(y);
+        if (y < ymin)
+            ymin = static_cast<int32_t>(y);
+    }
+    if (ymax < 0 || ymin >= ViewSize)
+        return false;
+    out.ymin = ymin;
+    out.ymax = ymax;
+    out.litLevel = Shades[0];
+    out.shadowLevel = Shades[1];
+    switch (out.mode) {
+    case PixelMode::ShadowAware:
+        return IsLevel(out.litLevel) && IsLevel(out.shadowLevel) && TexCoordsInside(TexCoords, n);
+    case PixelMode::Shaded:
+        for (int32_t k = 0; k < n; ++k)
+            if (!IsLevel(Shades[k]))
+                return false;
+        return TexCoordsInside(TexCoords, n);
+    case PixelMode::Solid:
+        break;
+    }
+    return true;
+}
+
+// ---- The edge table
+
 // The scratch storage and arguments that the edge walk shares with DrawPolygon.
 struct EdgeTable {
     int32_t originX;
@@ -61,6 +119,7 @@ struct EdgeTable {
     int32_t* heads;      // one list head per row firstRow..lastRow
     Crossing* pool;
     int32_t used;
+    Attributes attributes;   // what the crossings carry besides x
 };
 
 // Adds the crossings of the edge from the vertex whose x is at Points[a] to the one at
@@ -85,10 +144,15 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
         return;
 
     // A difference of more than 32767 columns wraps in 16.16, as the 32-bit machine did.
-    int32_t X = x0 * One, dX = rt::wmul(x1 - x0, One) / dy;
-    int32_t S = rt::wmul(s0, One), dS = rt::wmul(rt::wsub(s1, s0), One) / dy;
-    int32_t U = rt::wmul(tu0, One), dU = rt::wsub(rt::wmul(tu1, One), U) / dy;
-    int32_t V = rt::wmul(tv0, One), dV = rt::wsub(rt::wmul(tv1, One), V) / dy;
+    // Values the mode never reads stay 0, which saves their divisions.
+    int32_t X = x0 * One, dX = Quotient(rt::wmul(x1 - x0, One), dy);
+    int32_t S = 0, dS = 0, U = 0, dU = 0, V = 0, dV = 0;
+    if (t.attributes != Attributes::None) {
+        U = rt::wmul(tu0, One), dU = Quotient(rt::wsub(rt::wmul(tu1, One), U), dy);
+        V = rt::wmul(tv0, One), dV = Quotient(rt::wsub(rt::wmul(tv1, One), V), dy);
+    }
+    if (t.attributes == Attributes::ShadeAndTexture)
+        S = rt::wmul(s0, One), dS = Quotient(rt::wmul(rt::wsub(s1, s0), One), dy);
 
     int32_t yFrom = y0, yTo = y1 - 1;
     if (yFrom < t.firstRow) {
@@ -103,20 +167,26 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
     if (yTo > t.lastRow)
         yTo = t.lastRow;
 
+    // The table's fields in locals: the compiler must assume that a crossing's store could
+    // change them otherwise, and would load them again for every row.
+    Crossing* const pool = t.pool;
+    int32_t* const heads = t.heads;
+    const int32_t firstRow = t.firstRow;
+    int32_t used = t.used;
+    if (yTo - yFrom + 1 > PoolCrossings - used)
+        yTo = yFrom + (PoolCrossings - used) - 1;   // only a polygon of more than 20 vertices
     for (int32_t y = yFrom; y <= yTo; ++y) {
-        if (t.used == PoolCrossings)
-            return;   // only a polygon of more than 20 vertices can get here
-        int32_t x = X / One;   // truncates toward zero: -1.5 gives -1
-        int32_t id = t.used++;
-        Crossing& c = t.pool[id];
+        const int32_t x = X / One;   // truncates toward zero: -1.5 gives -1
+        const int32_t id = used++;
+        Crossing& c = pool[id];
         c.x = x;
         c.shade = S;
         c.u = U;
         c.v = V;
         // Behind every crossing with an equal x, so equal x keep the order of the edges.
-        int32_t* link = &t.heads[y - t.firstRow];
-        while (*link != ListEnd && t.pool[*link].x <= x)
-            link = &t.pool[*link].next;
+        int32_t* link = &heads[y - firstRow];
+        while (*link != ListEnd && pool[*link].x <= x)
+            link = &pool[*link].next;
         c.next = *link;
         *link = id;
         X = rt::wadd(X, dX);
@@ -124,131 +194,146 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
         U = rt::wadd(U, dU);
         V = rt::wadd(V, dV);
     }
+    t.used = used;
 }
 
-inline uint32_t Whole(int32_t fixed) { return static_cast<uint32_t>(fixed) >> FracBits; }
-
-} // namespace
-
-void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
-                 const int32_t* TexCoords)
+// The table of a checked polygon: a list head per row of the frame that it covers, in the
+// scratch storage, and the crossings of its edges in the order the polygon gives them,
+// closing with the edge from the last vertex to the first.
+bool BuildEdgeTable(EdgeTable& t, const Checked& c, int32_t OriginX, int32_t OriginY, const int32_t* Points,
+                    const int32_t* Shades, const int32_t* TexCoords)
 {
-    int32_t n = Points[0];
-    PixelMode mode = Shades[2] < 0 ? PixelMode::ShadowAware
-                   : Shades[0] == ShadowColour ? PixelMode::Solid
-                                               : PixelMode::Shaded;
-
-    // Vertical extent. A vertex outside the 16.16 range has no defined picture: the polygon
-    // is skipped whole.
-    int32_t ymin = 100000, ymax = -100000;
-    for (int32_t k = 0; k < n; ++k) {
-        int64_t x = int64_t{Points[1 + 2 * k]} + OriginX;
-        int64_t y = int64_t{Points[2 + 2 * k]} + OriginY;
-        if (x < CoordMin || x > CoordMax || y < CoordMin || y > CoordMax)
-            return;
-        if (y > ymax)
-            ymax = static_cast<int32_t>(y);
-        if (y < ymin)
-            ymin = static_cast<int32_t>(y);
-    }
-    if (ymax < 0 || ymin >= ViewSize)
-        return;
-
-    // Levels and texture coordinates outside their tables would send the look-ups outside
-    // ShadeTable and Texture: such a polygon is skipped too.
-    int32_t litLevel = Shades[0], shadowLevel = Shades[1];
-    if (mode == PixelMode::ShadowAware) {
-        if (!IsLevel(litLevel) || !IsLevel(shadowLevel) || !TexCoordsInside(TexCoords, n))
-            return;
-    } else if (mode == PixelMode::Shaded) {
-        for (int32_t k = 0; k < n; ++k)
-            if (!IsLevel(Shades[k]))
-                return;
-        if (!TexCoordsInside(TexCoords, n))
-            return;
-    }
-
-    rt::HeapFrame frame;
-    EdgeTable t{};
     t.originX = OriginX;
     t.originY = OriginY;
     t.points = Points;
     t.shades = Shades;
     t.texCoords = TexCoords;
-    t.firstRow = ymin < 0 ? 0 : ymin;
-    t.lastRow = ymax >= ViewSize ? ViewSize - 1 : ymax;
-    int32_t rows = t.lastRow - t.firstRow + 1;
-    t.heads = reinterpret_cast<int32_t*>(rt::intr3(rows * 4));
-    t.pool = reinterpret_cast<Crossing*>(rt::intr3(PoolBytes));
-    if (!t.heads || !t.pool)
-        return;   // out of memory with its trap off: nothing to draw into
+    t.attributes = c.mode == PixelMode::Solid ? Attributes::None
+                 : c.mode == PixelMode::ShadowAware ? Attributes::Texture
+                                                    : Attributes::ShadeAndTexture;
+    t.firstRow = c.ymin < 0 ? 0 : c.ymin;
+    t.lastRow = c.ymax >= ViewSize ? ViewSize - 1 : c.ymax;
+    const int32_t rows = t.lastRow - t.firstRow + 1;
+    uint8_t* heads;
+    uint8_t* pool;
+    if (!ReserveScratch(rows, heads, pool))
+        return false;
+    t.heads = reinterpret_cast<int32_t*>(heads);
+    t.pool = reinterpret_cast<Crossing*>(pool);
     for (int32_t r = 0; r < rows; ++r)
         t.heads[r] = ListEnd;
 
+    const int32_t n = Points[0];
     for (int32_t k = 0; k < n - 1; ++k)
         AddEdge(t, 1 + 2 * k, 3 + 2 * k);
     AddEdge(t, 2 * n - 1, 1);
+    return true;
+}
 
-    const uint8_t* litRow = mode == PixelMode::ShadowAware ? ShadeTable[litLevel] : nullptr;
-    const uint8_t* shadowRow = mode == PixelMode::ShadowAware ? ShadeTable[shadowLevel] : nullptr;
-    // The gradients of a one-pixel span are those of the span before it; they are never used.
-    int32_t dS = 0, dU = 0, dV = 0;
-    for (int32_t y = t.firstRow; y <= t.lastRow; ++y) {
-        uint8_t* row = BackBuffer[y];
-        int32_t next = t.heads[y - t.firstRow];
+// ---- The span loops
+
+inline uint32_t Whole(int32_t fixed) { return static_cast<uint32_t>(fixed) >> FracBits; }
+
+
+// The span loops. Each takes the tables it reads into locals once per span: a byte store
+// could alias the global pointers, which the compiler would otherwise load again for
+// every pixel. Checked levels and texture coordinates keep s, u and v between the values
+// at the vertices, so the sums stay far from overflow.
+void ShadedSpan(uint8_t* out, int32_t count, int32_t s, int32_t u, int32_t v, int32_t dS, int32_t dU, int32_t dV)
+{
+    const uint8_t* const texture = Texture;
+    const uint8_t* const* const shade = ShadeTable;
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = shade[Whole(s)][texture[Whole(v) * TextureWidth + Whole(u)]];
+        s += dS;
+        u += dU;
+        v += dV;
+    }
+}
+
+void ShadowAwareSpan(uint8_t* out, int32_t count, int32_t u, int32_t v, int32_t dU, int32_t dV,
+                     const uint8_t* lit, const uint8_t* shadow)
+{
+    const uint8_t* const texture = Texture;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* shade = out[i] == ShadowColour ? shadow : lit;
+        out[i] = shade[texture[Whole(v) * TextureWidth + Whole(u)]];
+        u += dU;
+        v += dV;
+    }
+}
+
+// The rows of the table, their crossings in pairs: each pair is one span, clipped to the
+// frame. A mode's loop gets only the gradients it uses.
+void DrawSpans(const EdgeTable& t, const Checked& c)
+{
+    const uint8_t* lit = c.mode == PixelMode::ShadowAware ? ShadeTable[c.litLevel] : nullptr;
+    const uint8_t* shadow = c.mode == PixelMode::ShadowAware ? ShadeTable[c.shadowLevel] : nullptr;
+    // In locals, as the pixels' byte stores could change them for all the compiler knows.
+    const Crossing* const pool = t.pool;
+    const int32_t* const heads = t.heads;
+    uint8_t* const* const back = BackBuffer;
+    const int32_t first = t.firstRow, last = t.lastRow;
+    for (int32_t y = first; y <= last; ++y) {
+        uint8_t* row = back[y];
+        int32_t next = heads[y - first];
         while (next != ListEnd) {
-            const Crossing& L = t.pool[next];
+            const Crossing& L = pool[next];
             if (L.next == ListEnd)
                 break;   // an unpaired last crossing draws nothing
-            const Crossing& R = t.pool[L.next];
+            const Crossing& R = pool[L.next];
             next = R.next;
             int32_t xl = L.x, xr = R.x;
             if (xr < 0 || xl >= ViewSize)
                 break;   // this span and the rest of the row are off the frame
-            int32_t w = xr - xl;
-            if (w != 0) {
-                dS = rt::wsub(R.shade, L.shade) / w;
-                dU = rt::wsub(R.u, L.u) / w;
-                dV = rt::wsub(R.v, L.v) / w;
-            }
-            int32_t s = L.shade, u = L.u, v = L.v;
-            if (xl < 0) {
-                s = rt::wsub(s, rt::wmul(xl, dS));
-                u = rt::wsub(u, rt::wmul(xl, dU));
-                v = rt::wsub(v, rt::wmul(xl, dV));
-                xl = 0;
-            }
+            // A one-pixel span (w = 0) draws with the left crossing's values alone.
+            const int32_t w = xr - xl;
+            const int32_t skip = xl < 0 ? -xl : 0;   // columns left of the frame
             if (xr >= ViewSize)
                 xr = ViewSize - 1;
-
-            // Checked levels and texture coordinates keep s, u and v between the values at
-            // the vertices, so the sums below stay far from overflow.
-            switch (mode) {
-            case PixelMode::Shaded:
-                for (int32_t x = xl; x <= xr; ++x) {
-                    uint8_t texel = Texture[Whole(v) * TextureWidth + Whole(u)];
-                    row[x] = ShadeTable[Whole(s)][texel];
-                    s += dS;
-                    u += dU;
-                    v += dV;
-                }
-                break;
-            case PixelMode::Solid:
-                for (int32_t x = xl; x <= xr; ++x)
-                    row[x] = ShadowColour;
-                break;
-            case PixelMode::ShadowAware:
-                for (int32_t x = xl; x <= xr; ++x) {
-                    const uint8_t* shade = row[x] == ShadowColour ? shadowRow : litRow;
-                    uint8_t texel = Texture[Whole(v) * TextureWidth + Whole(u)];
-                    row[x] = shade[texel];
-                    u += dU;
-                    v += dV;
-                }
-                break;
+            xl += skip;
+            const int32_t count = xr - xl + 1;
+            if (c.mode == PixelMode::Solid) {
+                std::memset(row + xl, ShadowColour, static_cast<size_t>(count));
+                continue;
+            }
+            int32_t dU = 0, dV = 0;
+            if (w != 0) {
+                dU = Quotient(rt::wsub(R.u, L.u), w);
+                dV = Quotient(rt::wsub(R.v, L.v), w);
+            }
+            const int32_t u = rt::wadd(L.u, rt::wmul(skip, dU)), v = rt::wadd(L.v, rt::wmul(skip, dV));
+            if (c.mode == PixelMode::ShadowAware) {
+                ShadowAwareSpan(row + xl, count, u, v, dU, dV, lit, shadow);
+            } else {
+                const int32_t dS = w != 0 ? Quotient(rt::wsub(R.shade, L.shade), w) : 0;
+                ShadedSpan(row + xl, count, rt::wadd(L.shade, rt::wmul(skip, dS)), u, v, dS, dU, dV);
             }
         }
     }
+}
+
+} // namespace
+
+bool ReserveScratch(int32_t rows, uint8_t*& heads, uint8_t*& pool)
+{
+    heads = rt::intr3(rows * 4);
+    pool = rt::intr3(PoolBytes);
+    return heads && pool;
+}
+
+void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
+                 const int32_t* TexCoords)
+{
+    Checked c;
+    if (!CheckPolygon(OriginX, OriginY, Points, Shades, TexCoords, c))
+        return;
+
+    rt::HeapFrame frame;
+    EdgeTable t{};
+    if (!BuildEdgeTable(t, c, OriginX, OriginY, Points, Shades, TexCoords))
+        return;   // out of memory with its trap off: nothing to draw into
+    DrawSpans(t, c);
 }
 
 } // namespace viewer

@@ -13,4 +13,10 @@ namespace viewer {
 void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
                  const int32_t* TexCoords);
 
+// Reserves on the frame heap the scratch storage that DrawPolygon takes for a polygon of
+// `rows` rows in the frame: the row lists, then the crossing pool. False when the heap
+// cannot hold it (error 2, with its trap off). A caller that paints such a polygon itself
+// reserves it too, so that a full heap fails as it would for the polygon.
+bool ReserveScratch(int32_t rows, uint8_t*& heads, uint8_t*& pool);
+
 } // namespace viewer

@@ -8,13 +8,20 @@
 namespace viewer {
 
 // The nearest integer to v as a double, halfway cases to even; NaN and infinities pass through.
+// Below 2^52 in magnitude the floor and its parity come from a 64-bit integer, exactly;
+// from 2^52 on every double is an integer already.
 inline double RoundHalfEven(double v)
 {
-    double r = std::floor(v);
-    double diff = v - r;   // exact for every finite v
-    if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0))
-        r += 1.0;
-    return r;
+    constexpr double Exact = 4503599627370496.0;   // 2^52
+    if (!(v > -Exact && v < Exact) || v == 0.0)
+        return v;   // also keeps the sign of zero
+    int64_t whole = static_cast<int64_t>(v);   // toward zero
+    if (static_cast<double>(whole) > v)
+        --whole;   // now the floor
+    const double diff = v - static_cast<double>(whole);   // exact
+    if (diff > 0.5 || (diff == 0.5 && (whole & 1) != 0))
+        ++whole;
+    return static_cast<double>(whole);
 }
 
 // Rounds v and stores it in out when the result fits in 32 bits; false (out untouched) for

@@ -1,9 +1,11 @@
+#include "viewer/render/quotient.h"
 #include "viewer/render/rounding.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace viewer {
 namespace {
@@ -41,6 +43,31 @@ TEST(Rounding, Int32ConversionRefusesWhatDoesNotFit)
         EXPECT_EQ(RoundToInt32(c.v, out), c.fits) << c.v;
         EXPECT_EQ(out, c.fits ? c.want : 12345) << c.v;
     }
+}
+
+// Every divisor of the reciprocal table and past it, with numerators at the ends of the
+// 32-bit range and on both sides of multiples of the divisor, against the processor's division.
+TEST(Quotient, TruncatesTowardZeroLikeIntegerDivision)
+{
+    std::mt19937 random(7);
+    for (int32_t b = 1; b <= 1100; ++b) {
+        const int64_t near[] = {0, 1, -1, b, -b, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1,
+                                int64_t{INT32_MAX} / b * b, int64_t{INT32_MIN} / b * b};
+        for (int64_t a0 : near)
+            for (int64_t delta = -1; delta <= 1; ++delta) {
+                const int64_t a = a0 + delta;
+                if (a < INT32_MIN || a > INT32_MAX)
+                    continue;
+                ASSERT_EQ(Quotient(static_cast<int32_t>(a), b), static_cast<int32_t>(a / b)) << a << " / " << b;
+            }
+        for (int32_t k = 0; k < 100; ++k) {
+            const int32_t a = static_cast<int32_t>(random());
+            ASSERT_EQ(Quotient(a, b), a / b) << a << " / " << b;
+        }
+    }
+    for (int32_t b : {1 << 16, 65535, 2147483647})
+        for (int32_t a : {INT32_MIN, INT32_MAX, -65536, 65535 * 7})
+            EXPECT_EQ(Quotient(a, b), a / b) << a << " / " << b;
 }
 
 } // namespace

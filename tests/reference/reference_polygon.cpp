@@ -1,12 +1,13 @@
-#include "fuzz/reference_polygon.h"
+#include "tests/reference/reference_polygon.h"
 
-#include "fuzz/harness.h"
+#include "tests/reference/no_coverage.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
-namespace fuzz {
+namespace reference {
 
 namespace {
 
@@ -38,7 +39,7 @@ struct Crossing {
     std::abort();
 }
 
-HARNESS_ONLY uint8_t texel(const Frame& f, int32_t u, int32_t v)
+NO_COVERAGE uint8_t texel(const Frame& f, int32_t u, int32_t v)
 {
     uint64_t at = uint64_t{whole(v)} * TextureRow + whole(u);
     if (at >= TextureBytes)
@@ -46,16 +47,16 @@ HARNESS_ONLY uint8_t texel(const Frame& f, int32_t u, int32_t v)
     return f.texture[at];
 }
 
-HARNESS_ONLY uint8_t shaded(const Frame& f, uint32_t level, uint8_t t)
+NO_COVERAGE uint8_t shaded(const Frame& f, uint32_t level, uint8_t t)
 {
     if (level >= Levels)
         outside("shade level", static_cast<long>(level));
-    return f.shade[level * 256 + t];
+    return f.shade[level][t];
 }
 
 } // namespace
 
-HARNESS_ONLY void ReferencePolygon(Frame f, int32_t originX, int32_t originY, const int32_t* points,
+NO_COVERAGE void ReferencePolygon(Frame f, int32_t originX, int32_t originY, const int32_t* points,
                                    const int32_t* shades, const int32_t* texCoords)
 {
     const int32_t n = points[0];
@@ -147,7 +148,7 @@ HARNESS_ONLY void ReferencePolygon(Frame f, int32_t originX, int32_t originY, co
             if (xr >= View)
                 xr = View - 1;
             for (int32_t x = xl; x <= xr; ++x) {
-                uint8_t& pixel = f.back[static_cast<size_t>(y) * View + x];
+                uint8_t& pixel = f.back[y][x];
                 if (mode == Mode::Solid) {
                     pixel = Shadow;
                 } else if (mode == Mode::ShadowAware) {
@@ -167,4 +168,4 @@ HARNESS_ONLY void ReferencePolygon(Frame f, int32_t originX, int32_t originY, co
     }
 }
 
-} // namespace fuzz
+} // namespace reference
