@@ -55,6 +55,9 @@ struct List {
     Ptr Record::*ptr;
     std::vector<T>* into;
 };
+// Written out for compilers that do not deduce an aggregate's template arguments.
+template <typename Record, typename Count, typename Ptr, typename T>
+List(Count Record::*, Ptr Record::*, std::vector<T>*) -> List<Record, Count, Ptr, T>;
 
 // The kernel's listing requests answer in two steps: the counts first, then the lists into
 // arrays of those sizes. Lists that grew in between (a display plugged in) are asked again.
