@@ -1,8 +1,9 @@
 #include "apps/torus-window/display.h"
 
-#include <cstring>
+#include <array>
 
 #include "apps/torus-window/picture_layout.h"
+#include "runtime/video/pixel_format.h"
 
 namespace toruswindow {
 
@@ -68,18 +69,6 @@ bool Display::fitTexture(int w, int h)
 
 void Display::convert(const screenshot::Surface& s, uint8_t* pixels, int pitch)
 {
-    if (s.bitsPerPixel == 16 && !have565_) {
-        for (uint32_t v = 0; v < 65536; ++v) {
-            const uint16_t px = static_cast<uint16_t>(v);
-            screenshot::Surface one;
-            one.pixels = reinterpret_cast<const uint8_t*>(&px);
-            one.width = one.height = 1;
-            one.stride = 2;
-            one.bitsPerPixel = 16;
-            rgb565_[v] = 0xFF000000u | screenshot::rgbAt(one, 0, 0);
-        }
-        have565_ = true;
-    }
     std::array<uint32_t, 256> lut{};
     for (int i = 0; i < 256; ++i)
         lut[i] = 0xFF000000u | s.palette[i];
@@ -90,17 +79,11 @@ void Display::convert(const screenshot::Surface& s, uint8_t* pixels, int pitch)
             for (uint32_t x = 0; x < s.width; ++x)
                 dst[x] = lut[src[x]];
         } else if (s.bitsPerPixel == 16) {
-            for (uint32_t x = 0; x < s.width; ++x) {
-                uint16_t v;
-                std::memcpy(&v, src + 2 * x, 2);
-                dst[x] = rgb565_[v];
-            }
+            for (uint32_t x = 0; x < s.width; ++x)
+                dst[x] = 0xFF000000u | rt::expand565(rt::loadAs<uint16_t>(src + 2 * x));
         } else {
-            for (uint32_t x = 0; x < s.width; ++x) {
-                uint32_t v;
-                std::memcpy(&v, src + 4 * x, 4);
-                dst[x] = 0xFF000000u | (v & 0xFFFFFF);
-            }
+            for (uint32_t x = 0; x < s.width; ++x)
+                dst[x] = 0xFF000000u | rt::expand8888(rt::load32(src + 4 * x));
         }
     }
 }

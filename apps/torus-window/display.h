@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -36,8 +35,6 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int textureW_ = 0, textureH_ = 0;
-    std::array<uint32_t, 65536> rgb565_{};   // 16-bit pixels as ARGB, filled on first use
-    bool have565_ = false;
 };
 
 } // namespace toruswindow

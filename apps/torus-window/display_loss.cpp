@@ -40,8 +40,6 @@ int connectionLost(Display*)
 
 void watchDisplayLoss(void (*ended)(), const std::filesystem::path& workFolder)
 {
-    endProgram = nullptr;
-    folder.clear();
     endProgram = ended;
     folder = workFolder;
 #ifdef TORUS_WINDOW_X11

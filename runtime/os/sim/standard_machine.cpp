@@ -4,15 +4,19 @@ namespace rt {
 
 namespace {
 
-// Newer kernels raise a lower depth back to the boot one (drmRaisesDepth).
+// The kernel's DRM framebuffer emulation at 1920 x 1080; newer kernels raise a lower depth
+// back to the boot one (drmRaisesDepth).
+SimFramebuffer::Config drmAt(uint32_t bpp)
+{
+    return {.width = 1920, .height = 1080, .bpp = bpp, .drm = true, .drmRaisesDepth = true};
+}
+
 const FramebufferKindRow Kinds[] = {
     {"legacy", FramebufferKind::Legacy, {}},
-    {"drm16", FramebufferKind::Drm16, {.width = 1920, .height = 1080, .bpp = 16, .drm = true, .drmRaisesDepth = true}},
-    {"drm32", FramebufferKind::Drm32, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true}},
-    {"kms", FramebufferKind::Kms, {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true},
-     SimDrm::withVga},
-    {"kms-no640", FramebufferKind::KmsNo640,
-     {.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true}, SimDrm::withoutVga},
+    {"drm16", FramebufferKind::Drm16, drmAt(16)},
+    {"drm32", FramebufferKind::Drm32, drmAt(32)},
+    {"kms", FramebufferKind::Kms, drmAt(32), SimDrm::withVga},
+    {"kms-no640", FramebufferKind::KmsNo640, drmAt(32), SimDrm::withoutVga},
 };
 
 } // namespace
@@ -37,15 +41,15 @@ const FramebufferKindRow* findFramebufferKind(std::string_view name)
 
 StandardDevices buildStandardMachine(SimOs& machine, const MachineParts& parts)
 {
+    const FramebufferKindRow& kind = framebufferKind(parts.framebuffer);
     StandardDevices d;
-    d.framebuffer = parts.ownFramebuffer ? parts.ownFramebuffer
-                                         : std::make_shared<SimFramebuffer>(framebufferKind(parts.framebuffer).config);
+    d.framebuffer = parts.ownFramebuffer ? parts.ownFramebuffer : std::make_shared<SimFramebuffer>(kind.config);
     machine.addDevice(FramebufferPath, d.framebuffer);
     if (parts.mouse) {
         d.mouse = std::make_shared<SimFrameMouse>(machine, MousePath);
         machine.addDevice(MousePath, d.mouse);
     }
-    if (auto monitor = framebufferKind(parts.framebuffer).monitor) {
+    if (auto monitor = kind.monitor) {
         d.card = std::make_shared<SimDrm>(machine, SimDrm::Config{.connectors = {{true, monitor()}}});
         machine.addDevice(DrmCardPath, d.card);
     }
