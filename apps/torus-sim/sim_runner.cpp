@@ -112,12 +112,11 @@ std::string usage()
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
 {
     help = false;
-    ProgramChoice choice;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& into) { return optionValue(argc, argv, i, into, error); };
         std::string v;
-        const ProgramOption taken = parseProgramOption(argc, argv, i, choice, error);
+        const ProgramOption taken = parseProgramOption(argc, argv, i, o, error);
         if (taken == ProgramOption::Failed)
             return false;
         if (taken == ProgramOption::Taken)
@@ -155,10 +154,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& h
             return false;
         }
     }
-    o.texturePath = choice.texturePath;
-    o.noTexture = choice.noTexture;
-    o.device = choice.device;
-    return checkProgramChoice(choice, error);
+    return checkProgramChoice(o, error);
 }
 
 std::string readableConsole(const std::string& raw)

@@ -14,20 +14,6 @@
 
 namespace torussim {
 
-struct Options {
-    std::string scriptPath;          // "" plays the built-in demonstration
-    std::string texturePath;         // "" writes the built-in texture
-    bool noTexture = false;          // start without a texture.bmp
-    std::string outDir = "torus-sim-out";
-    int64_t frameUs = 16667;         // virtual microseconds per frame
-    bool realtime = false;           // the real clock instead
-    bool noMouse = false;            // no "/dev/input/mice"
-    bool checkHeap = false;          // the program heap's top must be the same at every frame
-    rt::FramebufferKind device = rt::FramebufferKind::Legacy;   // --fb
-    bool progress = false;           // a progress line on the error stream (for a terminal)
-    bool version = false;            // --version: say which version, run nothing
-};
-
 // What torus-sim and torus-window share of their command lines: the program's texture and
 // framebuffer.
 struct ProgramChoice {
@@ -35,6 +21,18 @@ struct ProgramChoice {
     bool noTexture = false;          // start without a texture.bmp
     rt::FramebufferKind device = rt::FramebufferKind::Legacy;   // --fb
 };
+
+struct Options : ProgramChoice {
+    std::string scriptPath;          // "" plays the built-in demonstration
+    std::string outDir = "torus-sim-out";
+    int64_t frameUs = 16667;         // virtual microseconds per frame
+    bool realtime = false;           // the real clock instead
+    bool noMouse = false;            // no "/dev/input/mice"
+    bool checkHeap = false;          // the program heap's top must be the same at every frame
+    bool progress = false;           // a progress line on the error stream (for a terminal)
+    bool version = false;            // --version: say which version, run nothing
+};
+
 enum class ProgramOption { NotOurs, Taken, Failed };
 // Takes argv[i] (and its value, moving i past it) when it is --texture, --no-texture or --fb;
 // Failed with a one-line message in `error`.
