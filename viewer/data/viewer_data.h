@@ -21,6 +21,9 @@ constexpr int32_t TextureHeight = 480;
 constexpr int32_t ShadeLevels = 192;       // rows of ShadeTable
 constexpr uint8_t ShadowColour = 255;      // palette index that marks shadow in BackBuffer
 
+// A brightness level that names a row of ShadeTable.
+constexpr bool IsLevel(int32_t level) { return level >= 0 && level < ShadeLevels; }
+
 extern uint8_t** BackBuffer;   // [480][480]: BackBuffer[y][x], palette indices of the 3-D view
 extern uint8_t* Texture;       // 640 x 480 bytes: texel (u, v) at v * 640 + u
 extern uint8_t** Palette;      // [256][3]: red, green, blue, each 0..63

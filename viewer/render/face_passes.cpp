@@ -101,7 +101,7 @@ void DrawBackdrop(ViewerState& state)
 {
     const int32_t litLevel = SurfaceBrightness(state, BackdropNormal);
     const int32_t shadowLevel = RoundLevel(state.Ambient);
-    if (litLevel < 0 || litLevel >= ShadeLevels || shadowLevel < 0 || shadowLevel >= ShadeLevels)
+    if (!IsLevel(litLevel) || !IsLevel(shadowLevel))
         return;   // levels outside the table: the rasterizer would skip every tile
     // The tiles' scratch storage: with room for the first tile's (rows 0..64, the most any
     // tile takes) every tile is drawn; without, the tiles go one by one through the

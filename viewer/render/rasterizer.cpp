@@ -34,13 +34,10 @@ constexpr int32_t ListEnd = INT32_MIN;   // 0x80000000 ends a row list
 constexpr int32_t PoolCrossings = 10000;
 constexpr int32_t PoolBytes = PoolCrossings * static_cast<int32_t>(sizeof(Crossing));
 
-enum class PixelMode { Shaded, Solid, ShadowAware };
 // The values a mode interpolates: solid needs x alone, shadow-aware no brightness.
-enum class Attributes { None, Texture, ShadeAndTexture };
+enum class PixelMode { Shaded, Solid, ShadowAware };
 
 // ---- The input checks
-
-bool IsLevel(int32_t level) { return level >= 0 && level < ShadeLevels; }
 
 // Texture coordinates of every vertex inside the texture: together with levels inside the
 // table, this keeps every interpolated look-up inside Texture and ShadeTable.
@@ -119,7 +116,7 @@ struct EdgeTable {
     int32_t* heads;      // one list head per row firstRow..lastRow
     Crossing* pool;
     int32_t used;
-    Attributes attributes;   // what the crossings carry besides x
+    PixelMode mode;      // what the crossings carry besides x
 };
 
 // Adds the crossings of the edge from the vertex whose x is at Points[a] to the one at
@@ -147,11 +144,11 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
     // Values the mode never reads stay 0, which saves their divisions.
     int32_t X = x0 * One, dX = Quotient(rt::wmul(x1 - x0, One), dy);
     int32_t S = 0, dS = 0, U = 0, dU = 0, V = 0, dV = 0;
-    if (t.attributes != Attributes::None) {
+    if (t.mode != PixelMode::Solid) {
         U = rt::wmul(tu0, One), dU = Quotient(rt::wsub(rt::wmul(tu1, One), U), dy);
         V = rt::wmul(tv0, One), dV = Quotient(rt::wsub(rt::wmul(tv1, One), V), dy);
     }
-    if (t.attributes == Attributes::ShadeAndTexture)
+    if (t.mode == PixelMode::Shaded)
         S = rt::wmul(s0, One), dS = Quotient(rt::wmul(rt::wsub(s1, s0), One), dy);
 
     int32_t yFrom = y0, yTo = y1 - 1;
@@ -208,9 +205,7 @@ bool BuildEdgeTable(EdgeTable& t, const Checked& c, int32_t OriginX, int32_t Ori
     t.points = Points;
     t.shades = Shades;
     t.texCoords = TexCoords;
-    t.attributes = c.mode == PixelMode::Solid ? Attributes::None
-                 : c.mode == PixelMode::ShadowAware ? Attributes::Texture
-                                                    : Attributes::ShadeAndTexture;
+    t.mode = c.mode;
     t.firstRow = c.ymin < 0 ? 0 : c.ymin;
     t.lastRow = c.ymax >= ViewSize ? ViewSize - 1 : c.ymax;
     const int32_t rows = t.lastRow - t.firstRow + 1;
