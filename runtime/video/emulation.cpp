@@ -81,13 +81,6 @@ void buildLut(bool pseudocolour)
     }
 }
 
-template <typename Dst>
-inline void put(uint8_t* d, uint32_t v)
-{
-    const Dst x = static_cast<Dst>(v);
-    std::memcpy(d, &x, sizeof x);
-}
-
 // One surface row to one scaled display line; the pixel formats are fixed per call, so the
 // loop has no branches on them.
 template <typename Src, int DstBytes>
@@ -106,7 +99,7 @@ void convertRow(const uint8_t* src, uint8_t* dst, int32_t n, int32_t scale)
                 using Pair = std::conditional_t<DstBytes == 2, uint32_t, uint64_t>;
                 const Pair one = static_cast<Pair>(DstBytes == 2 ? (d & 0xFFFFu) : d);
                 const Pair pair = one * ((Pair{1} << (8 * DstBytes)) + 1);
-                std::memcpy(dst, &pair, sizeof pair);
+                storeAs<Pair>(dst, pair);
                 dst += sizeof pair;
                 continue;
             }
@@ -119,9 +112,9 @@ void convertRow(const uint8_t* src, uint8_t* dst, int32_t n, int32_t scale)
             } else if constexpr (DstBytes == 1) {
                 *dst = static_cast<uint8_t>(d);
             } else if constexpr (DstBytes == 2) {
-                put<uint16_t>(dst, d);
+                storeAs<uint16_t>(dst, static_cast<uint16_t>(d));
             } else {
-                put<uint32_t>(dst, d);
+                storeAs<uint32_t>(dst, d);
             }
         }
     }
