@@ -5,6 +5,20 @@
 #include "apps/torus-window/window_run.h"
 #include "apps/version/version.h"
 
+namespace {
+
+// An answer to --help or --version that did not reach standard output (/dev/full) fails.
+int answered()
+{
+    std::cout.flush();
+    if (std::cout)
+        return 0;
+    std::cerr << "torus-window: cannot write to standard output\n";
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     try {
@@ -16,11 +30,11 @@ int main(int argc, char** argv)
         }
         if (options.help) {
             std::cout << toruswindow::Usage;
-            return 0;
+            return answered();
         }
         if (options.version) {
             std::cout << "torus-window " << torus::kVersion << "\n";
-            return 0;
+            return answered();
         }
         return options.probe ? toruswindow::probeDisplay() : toruswindow::runWindow(options);
     } catch (const std::exception& e) {

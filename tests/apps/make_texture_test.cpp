@@ -15,7 +15,6 @@
 #include "apps/make-texture/bmp_file.h"
 #include "apps/make-texture/default_texture.h"
 #include "apps/make-texture/image_import.h"
-#include "apps/version/version.h"
 #include "tests/apps/sim_program.h"
 
 namespace texture {
@@ -540,7 +539,7 @@ TEST_F(MakeTextureProgram, AnswersVersionAndNamesWhatIsWrongWithACommandLineInOn
         int status;
         std::string output;
     } cases[] = {
-        {"--version", 0, std::string("make-texture ") + torus::kVersion + "\n"},
+        {"--version", 0, "make-texture " TORUS_PROJECT_VERSION "\n"},
         {"--from ''", 2, "make-texture: --from needs a file name" + see},
         {"--from", 2, "make-texture: --from needs a file name" + see},
         {"--out ''", 2, "make-texture: --out needs a file name" + see},

@@ -15,7 +15,6 @@
 
 #include "apps/torus-sim/input_files.h"
 #include "apps/torus-sim/progress.h"
-#include "apps/version/version.h"
 #include "tests/apps/sim_program.h"
 
 namespace torussim::test {
@@ -121,9 +120,15 @@ std::string programPath(const std::string& name)
     return std::string(TORUS_BINARY_DIR) + "/apps/" + name + "/" + name;
 }
 
+// The version is the CMake project's (TORUS_PROJECT_VERSION is its PROJECT_VERSION), which
+// the programs get through a header written at configure time.
 TEST(SimCommandLine, EveryProgramAnswersVersionWithoutStartingTheRunTime)
 {
-    for (const char* name : {"torus-sim", "torus-viewer", "key-wait"}) {
+    std::vector<const char*> programs = {"torus-sim", "torus-viewer", "key-wait"};
+#ifdef TORUS_WINDOW_BUILT
+    programs.push_back("torus-window");
+#endif
+    for (const char* name : programs) {
         SCOPED_TRACE(name);
         // On a terminal-less pipe, the run-time would fail or wait: the answer comes first.
         std::string cmd = std::string(TORUS_TARGET_EMULATOR " '") + programPath(name) + "' --version </dev/null";
@@ -135,7 +140,7 @@ TEST(SimCommandLine, EveryProgramAnswersVersionWithoutStartingTheRunTime)
             out.append(buf, n);
         int st = pclose(p);
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
-        EXPECT_EQ(out, std::string(name) + " " + torus::kVersion + "\n");
+        EXPECT_EQ(out, std::string(name) + " " TORUS_PROJECT_VERSION "\n");
         int full = system((cmd + " >/dev/full 2>/dev/null").c_str());
         EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) != 0) << "a version that cannot be written fails";
     }
