@@ -14,6 +14,12 @@ struct KeyboardState {
     int32_t ctcflag = 0;      // -1 after a captured control-C, until operation 76
     uint8_t keys[16] = {};    // held-key bitmap of the event device, key codes 0..127
 
+    // Console output gathered while a run is open (ConsoleRun), written in one call when the
+    // outermost run closes, so that no escape sequence reaches the terminal in pieces.
+    int32_t conrun = 0;       // runs open
+    int32_t conlen = 0;       // bytes gathered
+    uint8_t conbuf[512] = {};
+
     // The line buffer is reached through its address; computed, so that copying dseg
     // (resetDseg) never leaves it pointing into another record.
     uint8_t* kbbufptr() { return kbbuf; }

@@ -225,6 +225,7 @@ int32_t chin0()
                 (void)chin1();
             continue;
         }
+        ConsoleRun run;   // the echo of one key goes out in one write
         if (c == BS) {
             if (n > 0) {
                 --n;

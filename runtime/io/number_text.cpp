@@ -5,6 +5,7 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/int32.h"
+#include "runtime/io/console.h"
 #include "runtime/io/dispatch.h"
 
 namespace rt {
@@ -343,6 +344,7 @@ int32_t intr10(int32_t device)
 
 void intr11(int32_t device, int32_t n)
 {
+    ConsoleRun run;
     dseg.nowdev = device;
     intout(n);
 }
@@ -355,6 +357,7 @@ int32_t intr26(int32_t device)
 
 void intr27(int32_t device, int32_t n)
 {
+    ConsoleRun run;
     dseg.nowdev = device;
     uint32_t u = static_cast<uint32_t>(n);
     int32_t significant = 1;
@@ -376,6 +379,7 @@ double intr47(int32_t device)
 
 void intr48(int32_t device, double x)
 {
+    ConsoleRun run;
     dseg.nowdev = device;
     flout(x);
 }
