@@ -16,10 +16,6 @@ constexpr const char* clrmsg = "\x1b[2J\x1b[1;1H";   // clear the screen, cursor
 constexpr const char* scmsg = "\x1b[?25";           // cursor visibility, followed by h or l
 constexpr int32_t tickUs = 54925;                    // one tick of the PC timer the pause counts in
 
-} // namespace
-
-namespace {
-
 // Console writes are not checked; a write that a signal cut short goes on with the rest.
 void writeAll(const uint8_t* p, size_t n)
 {

@@ -42,7 +42,7 @@ std::string searched(const std::string& name)
     const std::string dirs = path ? path : "/bin:/usr/bin";
     for (size_t at = 0;;) {
         const size_t end = dirs.find(':', at);
-        std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
         const std::string file = (dir.empty() ? std::string(".") : dir) + "/" + name;
         if (os().access(file.c_str(), X_OK) == 0)
             return file;
