@@ -6,9 +6,11 @@
 TARGET_LIBRARIES=(libpng-dev zlib1g-dev libjpeg-dev libimagequant-dev libgif-dev libsdl2-dev)
 # The window tests run torus-window on a private X server and give it input through XTest.
 WINDOW_TEST_PACKAGES=(xvfb xdotool)
+# alsa-utils: aplay, the real player that a sound test plays a WAV file through into a file.
+SOUND_TEST_PACKAGES=(alsa-utils)
 # libdrm-dev only for its copy of the kernel's DRM headers (the cross compilers bring their own).
 BASE_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev pkg-config
-               libdrm-dev "${TARGET_LIBRARIES[@]}" "${WINDOW_TEST_PACKAGES[@]}")
+               libdrm-dev "${TARGET_LIBRARIES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${SOUND_TEST_PACKAGES[@]}")
 # The Raspberry Pi targets: Debian architecture, cross compiler, emulator.
 CROSS_TARGETS=(armhf arm64)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)

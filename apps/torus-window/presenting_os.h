@@ -30,6 +30,7 @@ public:
     }
     int munmap(void* addr, size_t length) override { return machine_.munmap(addr, length); }
     pid_t spawn(const char* file, char* const argv[]) override { return machine_.spawn(file, argv); }
+    int access(const char* path, int mode) override { return machine_.access(path, mode); }
     pid_t waitpid(pid_t pid, int* status, int options) override { return machine_.waitpid(pid, status, options); }
     sighandler_t signal(int signum, sighandler_t handler) override { return machine_.signal(signum, handler); }
     int sigaction(int signum, const struct sigaction* action, struct sigaction* old) override

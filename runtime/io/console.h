@@ -5,10 +5,24 @@
 
 namespace rt {
 
-void putcharnow(int32_t c);   // one byte to standard output, one write call, no buffering
-void text(const char* s);     // a zero-terminated text through putcharnow
-void crlf();                  // carriage return and line feed
+void putcharnow(int32_t c);   // one byte to standard output: at once, or with the open run
+void text(const char* s);     // a zero-terminated text, in one write
+void crlf();                  // carriage return and line feed, in one write
 void conout(int32_t c);       // the write routine of devices 0 and 1
+
+// While a run is open the console's bytes are gathered, and they go out in one write when
+// the outermost run closes (or before a pause, or when the gathering space is full). Each
+// operation that writes more than a byte opens one, so that an escape sequence or a text
+// never reaches the terminal in pieces, and a program killed between two writes leaves no
+// half sequence behind.
+class ConsoleRun {
+public:
+    ConsoleRun();
+    ~ConsoleRun();
+    ConsoleRun(const ConsoleRun&) = delete;
+    ConsoleRun& operator=(const ConsoleRun&) = delete;
+};
+void flushconsole();          // writes what the open runs gathered
 
 void intr23(int32_t column, int32_t row);                  // move the console cursor
 void intr39(int32_t first, int32_t duration, int32_t third);   // timed pause, no sound

@@ -110,6 +110,7 @@ void intr8(int32_t device, int32_t c)
 
 void intr9(int32_t device)
 {
+    ConsoleRun run;
     dseg.nowdev = device;
     chout(0x0D);
     chout(0x0A);
@@ -117,6 +118,7 @@ void intr9(int32_t device)
 
 void intr12(int32_t device, const uint8_t* text)
 {
+    ConsoleRun run;
     dseg.nowdev = device;
     // Bytes below 0x80 (a zero byte included) are written as they are; the first byte with
     // bit 7 set is the last character and is written without that bit.
@@ -160,6 +162,7 @@ void intr12a(int32_t device, const uint8_t* text) { intr255(device, text); }
 
 void intr12b(const uint8_t* text)
 {
+    ConsoleRun run;
     for (; *text != 0; ++text)
         chout(*text);
 }

@@ -1,6 +1,7 @@
 #include "runtime/io/graphics_input.h"
 
 #include "runtime/base/dseg.h"
+#include "runtime/io/console.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/video/graphics_text.h"
@@ -21,6 +22,7 @@ int32_t chin6()
 
 void intr71(int32_t device, const uint8_t* s)
 {
+    ConsoleRun run;
     dseg.nowdev = device;
     if (!s)
         return;

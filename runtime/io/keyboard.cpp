@@ -58,6 +58,27 @@ constexpr std::array<uint32_t, 76> makeScntbl()
 }
 
 constexpr std::array<uint32_t, 76> scntbl = makeScntbl();
+
+// Whether sequence `a` begins sequence `b` and is shorter.
+constexpr bool beginsWith(const char* b, const char* a)
+{
+    for (; *a; ++a, ++b)
+        if (*a != *b)
+            return false;
+    return *b != 0;
+}
+
+// No sequence of the table begins another, so a sequence ends as soon as its bytes are an
+// entry: no further byte can continue it.
+constexpr bool noEntryBeginsAnother()
+{
+    for (const char* a : scnseq)
+        for (const char* b : scnseq)
+            if (*a && beginsWith(b, a))
+                return false;
+    return true;
+}
+static_assert(noEntryBeginsAnother());
 static_assert(scntbl[0x48 - 0x10] == 0x5B41, "cursor up is ESC [A");
 static_assert(scntbl[0x40 - 0x10] == 0x5B31377E, "F6 is ESC [17~");
 static_assert(scntbl[75] == pack("[34~"));
@@ -75,11 +96,25 @@ constexpr HeldKey heldkeys[] = {
     {31, 1},                                    // Escape
 };
 
-// Bytes really waiting on the terminal (a pending device-1 scan code is not among them).
+// Bytes really waiting on the terminal, the one read ahead included (a pending device-1 scan
+// code is not among them).
 bool terminalWaiting()
 {
+    if (dseg.aheadch >= 0)
+        return true;
     int n = 0;
     return os().ioctl(0, lx::FionRead, &n) == 0 && n > 0;
+}
+
+// After an ESC: whether the bytes waiting are its sequence. A second ESC waiting right after
+// it begins a key of its own, and the first was the Escape key alone.
+bool sequenceFollows()
+{
+    if (!terminalWaiting())
+        return false;
+    if (dseg.aheadch < 0)
+        dseg.aheadch = readstd();
+    return dseg.aheadch != ESC;
 }
 
 int32_t deliverLine()
@@ -135,6 +170,11 @@ void eraseEcho(int32_t c, int32_t columns)
 
 int32_t readstd()
 {
+    if (dseg.aheadch >= 0) {
+        const int32_t c = dseg.aheadch;
+        dseg.aheadch = -1;
+        return c;
+    }
     // The read may wait for the user: what was drawn must be on the screen before it does.
     presentnow();
     uint8_t b = 0;
@@ -155,10 +195,19 @@ int32_t scanCodeFor(uint32_t word)
 int32_t getscan()
 {
     // No timer: a sequence is the bytes that have already arrived; a 32-bit word keeps the
-    // last four of them.
+    // last four of them. Keys that arrived together each keep their own: the sequence ends
+    // at a whole entry of the table, or before the next ESC, which is left for the next read.
     uint32_t word = 0;
-    while (terminalWaiting())
-        word = (word << 8) + static_cast<uint32_t>(readstd());
+    while (terminalWaiting()) {
+        const int32_t b = readstd();
+        if (b == ESC) {
+            dseg.aheadch = b;
+            break;
+        }
+        word = (word << 8) + static_cast<uint32_t>(b);
+        if (scanCodeFor(word) != 0)
+            break;
+    }
     return scanCodeFor(word);
 }
 
@@ -188,7 +237,7 @@ int32_t chin1()
         c = EOF_CHAR;
     else if (c == 0x7F)
         c = BS;
-    if (c == ESC && terminalWaiting()) {
+    if (c == ESC && sequenceFollows()) {
         dseg.scancode = getscan();
         c = 0;
     }
@@ -225,6 +274,7 @@ int32_t chin0()
                 (void)chin1();
             continue;
         }
+        ConsoleRun run;   // the echo of one key goes out in one write
         if (c == BS) {
             if (n > 0) {
                 --n;
@@ -271,7 +321,7 @@ int32_t intr89()
         return 0;
     // Only bytes on the terminal belong to this sequence: a scan code still pending from a
     // device-1 read would otherwise keep the collection going for ever.
-    if (c == ESC && terminalWaiting())
+    if (c == ESC && sequenceFollows())
         c = -getscan();
     if (c == -PAUSE) {
         (void)intr89();

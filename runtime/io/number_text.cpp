@@ -5,6 +5,7 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/int32.h"
+#include "runtime/io/console.h"
 #include "runtime/io/dispatch.h"
 
 namespace rt {
@@ -55,15 +56,22 @@ int32_t getdig()
 void addin(double& v, int32_t digit) { v = v * f10_0 + static_cast<double>(digit - '0'); }
 
 // The digits of a real's mantissa, 0 <= v < 1, from the highest down. Only `sigfig` digits
-// are computed; the rest are written as zeros.
+// are computed; the rest are written as zeros. A mantissa that rounding carried into a new
+// leading digit is a 1 and zeros: the digit step would take 0.1 for a 0 and a 9 (its
+// nearest integer to 1.0 - 0.5 ties to even), which reads as 9 in place of 10.
 class Digits {
 public:
-    explicit Digits(double v) : v_(v) {}
+    Digits(double v, bool carried) : v_(v), carried_(carried) {}
     void write(int32_t count)
     {
         for (int32_t i = 0; i < count; ++i) {
             if (budget_ == 0) {
                 fchout('0');
+                continue;
+            }
+            if (carried_) {
+                fchout(budget_ == sigfig ? '1' : '0');
+                --budget_;
                 continue;
             }
             v_ = v_ * f10_0;
@@ -80,6 +88,7 @@ public:
 
 private:
     double v_;
+    bool carried_;
     int32_t budget_ = sigfig;
 };
 
@@ -91,6 +100,7 @@ void fixpt(double v, bool negative, int32_t width, Layout layout, int32_t& e)
     // and so on. A mantissa keeps its leading digit, so the other layouts take it as 0.
     const int32_t f2 = layout == Layout::Fixed ? dseg.form2 : std::max(dseg.form2, 0);
     bool small = v < f1_0;
+    bool carried = false;
     int32_t d = 0;
     if (v != f0_0) {
         while (v >= f1_0) {   // divten: d becomes the number of integer digits
@@ -103,6 +113,7 @@ void fixpt(double v, bool negative, int32_t width, Layout layout, int32_t& e)
         v = v + rndtbl[k];
         if (v >= f1_0) {   // rounding made a new leading digit
             small = false;
+            carried = true;
             v = v / f10_0;
             switch (layout) {
             case Layout::Exponent:
@@ -129,6 +140,7 @@ void fixpt(double v, bool negative, int32_t width, Layout layout, int32_t& e)
             v = f0_0;
             d = whole = 0;
             small = true;
+            carried = false;
         }
     }
     int32_t fill = wsub(wsub(wsub(width, d), small ? 1 : 0), negative ? 1 : 0);
@@ -138,7 +150,7 @@ void fixpt(double v, bool negative, int32_t width, Layout layout, int32_t& e)
         fchout('-');
     if (small)
         fchout('0');
-    Digits digits(v);
+    Digits digits(v, carried);
     digits.write(whole);
     for (int32_t i = whole; i < d; ++i)
         fchout('0');
@@ -343,6 +355,7 @@ int32_t intr10(int32_t device)
 
 void intr11(int32_t device, int32_t n)
 {
+    ConsoleRun run;
     dseg.nowdev = device;
     intout(n);
 }
@@ -355,6 +368,7 @@ int32_t intr26(int32_t device)
 
 void intr27(int32_t device, int32_t n)
 {
+    ConsoleRun run;
     dseg.nowdev = device;
     uint32_t u = static_cast<uint32_t>(n);
     int32_t significant = 1;
@@ -376,6 +390,7 @@ double intr47(int32_t device)
 
 void intr48(int32_t device, double x)
 {
+    ConsoleRun run;
     dseg.nowdev = device;
     flout(x);
 }

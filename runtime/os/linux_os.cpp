@@ -48,6 +48,7 @@ pid_t LinuxOs::spawn(const char* file, char* const argv[])
     ::_exit(127);
 }
 
+int LinuxOs::access(const char* path, int mode) { return ::access(path, mode); }
 pid_t LinuxOs::waitpid(pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); }
 sighandler_t LinuxOs::signal(int signum, sighandler_t handler) { return ::signal(signum, handler); }
 int LinuxOs::sigaction(int signum, const struct sigaction* action, struct sigaction* old)

@@ -29,6 +29,8 @@ public:
     // Starts a child that runs `file` (searched on PATH) with `argv`, standard output and
     // error on the null device. Returns the child's pid, or -1.
     virtual pid_t spawn(const char* file, char* const argv[]) = 0;
+    // Whether the calling user may use `path` as `mode` asks (X_OK: run it), as access(2).
+    virtual int access(const char* path, int mode) = 0;
     virtual pid_t waitpid(pid_t pid, int* status, int options) = 0;
     virtual sighandler_t signal(int signum, sighandler_t handler) = 0;
     // Installs `action` for `signum` when it is not null, and gives the action it replaces in

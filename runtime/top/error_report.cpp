@@ -9,6 +9,7 @@ namespace rt {
 
 void reportError()
 {
+    ConsoleRun run;   // the report reaches the console in one write
     text(em0);
     dseg.nowdev = 0;
     intr11(0, dseg.errnum);

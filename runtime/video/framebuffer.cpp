@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -75,6 +76,16 @@ bool mapScreen(uint64_t length)
 int32_t deviceBits(int32_t depthCode) { return depthCode < 16 ? 8 : depthCode == 16 ? 16 : 32; }
 
 } // namespace
+
+int fbopenerror()
+{
+    errno = 0;
+    const int fd = os().open("/dev/fb0", O_RDWR);
+    if (fd < 0)
+        return errno != 0 ? errno : ENODEV;
+    (void)os().close(fd);
+    return 0;
+}
 
 void setfbp()
 {

@@ -27,6 +27,9 @@ const ModeRow& findMode(int32_t mode);
 void say(const char* line);
 
 void setfbp();                                    // start-up: read the console's geometry and map the screen
+// Whether the framebuffer device opens for drawing, asked before anything is set up: 0, or
+// the system's reason (an errno value) why it does not.
+int fbopenerror();
 
 // The mode switch's steps on the video side (operations 45 and 84 put them together with
 // the console and the mouse).

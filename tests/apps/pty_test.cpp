@@ -4,6 +4,7 @@
 // names begin with "Kernel", and ctest labels them "kernel".
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -291,15 +292,25 @@ private:
     std::string output_;
 };
 
-TEST(KernelPty, ViewerWithoutMouseSaysSoAndLeavesTheTerminalAsItWas)
+// This machine has no framebuffer the viewer may open: it ends at once, names the device and
+// the system's reason, and never touches the terminal.
+TEST(KernelPty, ViewerWithoutAScreenSaysWhyAndLeavesTheTerminalAlone)
 {
     ASSERT_TRUE(PtyRun::built(program("torus-viewer"))) << program("torus-viewer") << " is not built";
+    const int fd = open("/dev/fb0", O_RDWR);
+    const int err = errno;
+    if (fd >= 0) {
+        close(fd);
+        GTEST_SKIP() << "this machine's /dev/fb0 opens: the viewer would run";
+    }
     PtyRun run(program("torus-viewer"));
     ASSERT_TRUE(run.started());
-    EXPECT_TRUE(run.waitFor("A mouse is required")) << run.output();
+    const std::string line = std::string("torus-viewer: cannot open /dev/fb0: ") + strerror(err);
+    EXPECT_TRUE(run.waitFor(line)) << run.output();
     int status = run.wait();
-    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 17) << status;
     run.expectAttributesAsBefore();
+    EXPECT_EQ(run.output().find("\x1b"), std::string::npos) << "the run-time wrote to the terminal: " << run.output();
 }
 
 TEST(KernelPty, KeyWaitEndsWithTheKeyAndRestoresTheTerminal)

@@ -146,6 +146,21 @@ TEST(SimCommandLine, EveryProgramAnswersVersionWithoutStartingTheRunTime)
     }
 }
 
+// torus-viewer --help says what the viewer needs, before the run-time takes the terminal.
+TEST(SimCommandLine, TorusViewerAnswersHelpWithWhatItNeeds)
+{
+    const Ran help = runProgram(programPath("torus-viewer"), "--help </dev/null", true);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.errors, "");
+    EXPECT_EQ(help.output.rfind("Usage: torus-viewer [--help | --version]\n", 0), 0u) << help.output;
+    for (const char* need : {"text console", "/dev/fb0", "group video", "/dev/dri/card0", "/dev/input/mice",
+                             "group input", "texture.bmp", "make-texture", "Esc", "TORUS_KMS", "Exit status", "17"})
+        EXPECT_NE(help.output.find(need), std::string::npos) << need;
+    int full = system((std::string(TORUS_TARGET_EMULATOR " '") + programPath("torus-viewer") +
+                       "' --help </dev/null >/dev/full 2>/dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) != 0) << "a usage text that cannot be written fails";
+}
+
 TEST(SimProgress, TheLineComesAfterTheFirstSecondIsRewrittenEveryHalfAndErasedAtTheEnd)
 {
     std::ostringstream out;

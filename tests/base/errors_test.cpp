@@ -91,7 +91,7 @@ TEST_F(Errors, MessageTable)
         EXPECT_STREQ(errmsg[i], texts[i]) << "error " << i + 1;
 }
 
-TEST_F(Errors, ReportIsWrittenOneByteAtATimeThroughTheConsole)
+TEST_F(Errors, ReportIsWrittenInOneWriteThroughTheConsole)
 {
     term().termios.c_oflag = 0;   // no output processing: the bytes as written
     dseg.nowdev = 6;
@@ -110,7 +110,7 @@ TEST_F(Errors, ReportIsWrittenOneByteAtATimeThroughTheConsole)
         reportError();
         std::string out = term().takeOutput();
         EXPECT_EQ(out, c.report);
-        EXPECT_EQ(term().writeCalls - before, out.size());
+        EXPECT_EQ(term().writeCalls - before, 1u);
         EXPECT_EQ(dseg.nowdev, 0);
     }
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "runtime/base/dseg.h"
 #include "runtime/io/console.h"
+#include "runtime/io/dispatch.h"
+#include "runtime/io/number_text.h"
 #include "tests/support/sim_machine.h"
 
 namespace rt::test {
@@ -9,14 +14,47 @@ namespace {
 
 using ConsoleTest = SimMachine;
 
-TEST_F(ConsoleTest, EveryByteIsItsOwnWrite)
+// Each escape sequence and each run of text reaches the terminal in one write, so that a
+// program killed between two writes never leaves half a sequence for the console to finish
+// with the next text.
+TEST_F(ConsoleTest, EachSequenceAndEachTextIsOneWrite)
 {
-    text("ab");
-    crlf();
-    putcharnow(0x141);   // only the low byte goes out
-    EXPECT_EQ(term().takeOutput(), "ab\r\r\nA");   // output processing sends the LF as CR LF
-    EXPECT_EQ(term().writeCalls, 5u);
-    EXPECT_EQ(sim().calls.count(SimCallKind::Write, "/dev/tty"), 5u);
+    sim().autoAdvanceUs = 1000;   // the bell's pause reads the clock
+    const uint8_t message[] = {'A', ' ', 'm', 'o', 'u', 's', 'e' | 0x80};
+    struct Case {
+        const char* name;
+        void (*write)(const uint8_t* message);
+        std::string out;
+        std::vector<size_t> writes;   // the bytes of each write call
+    };
+    const Case cases[] = {
+        {"text", [](auto) { text("ab"); }, "ab", {2}},
+        {"line end", [](auto) { crlf(); }, "\r\r\n", {2}},   // output processing adds a CR
+        {"one byte", [](auto) { putcharnow(0x141); }, "A", {1}},   // only the low byte goes out
+        {"cursor position", [](auto) { intr23(18, 5); }, "\x1b[6;19H", {7}},
+        {"cursor shown", [](auto) { intr88(1); }, "\x1b[?25h", {6}},
+        {"cursor hidden", [](auto) { intr88(0); }, "\x1b[?25l", {6}},
+        {"form feed", [](auto) { conout(0x0C); }, "\x1b[2J\x1b[1;1H", {10}},
+        {"a text on device 0", [](const uint8_t* m) { intr12(0, m); }, "A mouse", {7}},
+        {"a text on device 1", [](auto) { intr255(1, reinterpret_cast<const uint8_t*>("\x0c" "ok")); },
+         "\x1b[2J\x1b[1;1Hok", {12}},
+        {"a number", [](auto) { intr11(0, -2147483647); }, "-2147483647", {11}},
+        {"a real", [](auto) { intr52(5, 2); intr48(0, 3.25); }, "    3.25", {8}},
+        {"a hexadecimal number", [](auto) { intr27(0, 0x1A); }, "0000001A", {8}},
+        {"a line end on device 0", [](auto) { intr9(0); }, "\r\r\n", {2}},
+        {"text around the bell", [](auto) { intr255(0, reinterpret_cast<const uint8_t*>("a\ab")); }, "ab", {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t mark = sim().calls.mark();
+        c.write(message);
+        EXPECT_EQ(term().takeOutput(), c.out);
+        std::vector<size_t> writes;
+        for (const SimCall& call : sim().calls.since(mark))
+            if (call.kind == SimCallKind::Write && call.path == "/dev/tty")
+                writes.push_back(call.count);
+        EXPECT_EQ(writes, c.writes);
+    }
 }
 
 TEST_F(ConsoleTest, WriterKeepsThePenInStepWithTheCursor)

@@ -363,9 +363,57 @@ TEST(ScanCodeTable, SequencesAfterEscape)
 
 TEST_F(KeyboardTest, SequenceWordKeepsTheLastFourBytes)
 {
-    term().type("x[17~");
+    term().type("9[17~");
     EXPECT_EQ(getscan(), 0x40);
     EXPECT_EQ(term().input.size(), 0u);
+}
+
+// Keys whose bytes are all waiting at once, as when keys are pressed faster than the
+// program polls: each escape sequence ends at a whole entry of the table, or before the next
+// ESC, and the rest waits for the next read. Operation 89 and device 1 read the same keys.
+TEST_F(KeyboardTest, KeysThatArriveTogetherAreReadOneByOneInOrder)
+{
+    struct Case {
+        std::string waiting;
+        std::vector<int32_t> codes;   // operation 89, one call a key
+    };
+    const Case cases[] = {
+        {"\x1b[C\x1b[C", {-77, -77}},
+        {"\x1b[C\x1b[D\x1b[A", {-77, -75, -72}},
+        {"\x1b[B\x1b[B\x1b[B\x1b[B", {-80, -80, -80, -80}},
+        {"\x1b[Ca", {-77, 'a'}},
+        {"\x1b[A+\r", {-72, '+', '\r'}},
+        {"\x1b[C\x1b", {-77, 0x1B}},                  // an arrow, then the Escape key alone
+        {"\x1b\x1b", {0x1B, 0x1B}},                    // the Escape key twice
+        {"\x1b\x1b[A", {0x1B, -72}},
+        {"\x1b[[A\x1b[17~\x1b[34~", {-59, -64, -91}},   // F1, F6, shifted F8
+        {"\x1b[3~x", {-0x53, 'x'}},                    // Delete, then a letter
+        {"\x1bqw", {-0x10, 'w'}},                      // Alt-Q, then a letter
+        {"\x1b[24~\x1b[C", {0, -77}},                  // a sequence not in the table loses no key
+        {"\x1b[Pk\x1b[A", {0, -72}},                   // Pause swallows the next key only
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.waiting));
+        term().type(k.waiting);
+        std::vector<int32_t> codes;
+        while (intr33() != 0 && codes.size() < 10)
+            codes.push_back(intr89());
+        EXPECT_EQ(codes, k.codes) << "operation 89";
+
+        // Device 1: 0 and the scan code for a key with a sequence, the byte for any other.
+        std::vector<int32_t> device1;
+        for (int32_t code : k.codes) {
+            if (code <= 0)
+                device1.push_back(0);
+            if (code != 0)
+                device1.push_back(code < 0 ? -code : code);
+        }
+        term().type(k.waiting);
+        std::vector<int32_t> got;
+        while (intr33() != 0 && got.size() < 20)
+            got.push_back(chin1());
+        EXPECT_EQ(got, device1) << "device 1";
+    }
 }
 
 } // namespace

@@ -234,6 +234,56 @@ TEST_F(NumberTextTest, NegativeDigitCountsRoundToTensHundredsAndSoOn)
     }
 }
 
+// Rounding that carries into a new leading digit writes the carried value: a 1 and zeros,
+// the exponent raised where the mantissa would reach 10 (1000 in the engineering layout).
+// The values are exact ties (9.5) or clearly past one (9.96); the tables above hold the
+// numbers that do not carry.
+TEST_F(NumberTextTest, RoundingThatCarriesWritesTheCarriedValue)
+{
+    struct Case {
+        int32_t f1, f2;
+        double x;
+        const char* want;
+    };
+    const Case cases[] = {
+        // fixed
+        {5, 0, 9.5, "   10"},
+        {5, 0, -9.5, "  -10"},
+        {5, 0, 99.7, "  100"},
+        {5, 0, -999.5, "-1000"},
+        {5, 0, 0.5, "    1"},
+        {5, 0, -0.5, "   -1"},
+        {5, 1, 9.96, "   10.0"},
+        {5, 2, -99.999, " -100.00"},
+        {2, 0, 99999.5, "100000"},   // wider than the field: written in full
+        {5, -1, 95.0, "  100"},
+        {5, -2, -9960.0, "-10000"},
+        {5, -1, 99.0, "  100"},
+        // exponent
+        {0, 0, 9.5, " 1E+001"},
+        {0, 0, -9.5, "-1E+001"},
+        {0, 0, 95.0, " 1E+002"},
+        {0, 0, 0.95, " 1E+000"},
+        {0, 0, 0.00095, " 1E-003"},
+        {0, 1, 99.97, " 1.0E+002"},
+        {0, 3, -9.9996, "-1.000E+001"},
+        {0, -1, 9.5, " 1E+001"},
+        // engineering
+        {-1, 0, 999.5, "   1E+003"},
+        {-1, 0, -999.5, "  -1E+003"},
+        {-1, 0, 99.7, " 100E+000"},
+        {-1, 0, 9.5, "  10E+000"},
+        {-1, 0, 0.9995, "   1E+000"},
+        {-1, 2, 999999.5, "   1.00E+006"},
+        {-1, 1, -9999.96, " -10.0E+003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f1 << "," << c.f2 << " " << c.x);
+        intr52(c.f1, c.f2);
+        EXPECT_EQ(output([&] { intr48(8, c.x); }), c.want);
+    }
+}
+
 TEST_F(NumberTextTest, RealFormatStartsAt5And5)
 {
     EXPECT_EQ(dseg.form1, 5);

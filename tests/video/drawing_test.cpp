@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -12,6 +13,9 @@
 #include "runtime/video/drawing.h"
 #include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
+#include "runtime/video/graphics_text.h"
+#include "runtime/io/dispatch.h"
+#include "runtime/mouse/mouse.h"
 #include "tests/support/sim_machine.h"
 
 namespace rt::test {
@@ -267,6 +271,87 @@ TEST_F(Drawing, StartUpDepthsWiderThanTheMappingStayInsideIt)
     EXPECT_EQ(fb->memory()[dseg.fbbytes], 0xCD);
     intr40();
     EXPECT_EQ(fb->memory()[dseg.fbbytes], 0xCD);
+}
+
+// Before any mode switch the screen is the console's own: its depth may store fewer bytes a
+// pixel than the depth code draws (24 bits per pixel: three bytes in the mapping, four drawn),
+// and its fixed information may give no line length. Every drawing path, anywhere on the
+// screen and on its last row, must stay inside the start-up mapping.
+TEST_F(Drawing, EveryPathStaysInsideTheStartUpMapping)
+{
+    struct Console {
+        uint32_t bpp;
+        bool noLineLength;
+        uint32_t padding;
+    };
+    const Console consoles[] = {
+        {24, false, 0}, {24, true, 0}, {32, true, 0}, {16, true, 0}, {8, true, 0}, {16, false, 8},
+    };
+    const std::vector<uint8_t> image(size_t(W) * H * 4, 0x5A);
+    const uint8_t text[] = {'W', 'W', 'W', 'W', '\r', '\n' | 0x80};
+    struct Path {
+        const char* name;
+        void (*draw)(const std::vector<uint8_t>& image, const uint8_t* text);
+    };
+    const Path paths[] = {
+        {"points everywhere", [](auto&, auto) {
+             for (int32_t y = -1; y <= H; ++y)
+                 for (int32_t x = -1; x <= W; ++x)
+                     intr41(x, y, 0x7F0102);
+         }},
+        {"runs on every row", [](auto&, auto) {
+             for (int32_t y = 0; y < H; ++y) {
+                 intr43(-5, y);
+                 intr42(W + 5, y, 0x21);
+             }
+         }},
+        {"lines to the corners and along the last row and column", [](auto&, auto) {
+             intr43(0, 0);
+             intr42(W - 1, H - 1, 0x7F0102);
+             intr42(0, H - 1, 0x33330000);   // a patterned line walks point by point
+             intr42(W - 1, 0, 0x7F0102);
+             intr42(W - 1, H - 1, 0x7F0102);
+         }},
+        {"the clear", [](auto&, auto) { intr40(); }},
+        {"an image over the whole screen", [](auto& img, auto) { intr81(0, 0, W, H, img.data(), 0); }},
+        {"text down to the last row, and scrolling", [](auto&, auto t) {
+             for (int i = 0; i < 3 * H; ++i)
+                 intr12(6, t);
+         }},
+        {"text cells inverted and a window cleared", [](auto&, auto) {
+             intr72(0, 0, W / 8, H / 8, 0x70);
+             intr70(0, 0, W / 8, H / 8, 0, 1);
+         }},
+        {"the pointer over the bottom right corner", [](auto&, auto) {
+             dseg.micex = W - 6;
+             dseg.micey = H - 10;
+             intr77(1);
+         }},
+    };
+    for (const Console& c : consoles) {
+        for (const Path& path : paths) {
+            SCOPED_TRACE(testing::Message() << c.bpp << " bpp, line length " << (c.noLineLength ? "0" : "given")
+                                            << ", padding " << c.padding << ": " << path.name);
+            resetDseg();
+            sim().removeDevice("/dev/fb0");
+            fb = std::make_shared<SimFramebuffer>(SimFramebuffer::Config{
+                .width = W, .height = H, .bpp = c.bpp, .maxWidth = W, .maxHeight = H, .linePadding = c.padding,
+                .noLineLength = c.noLineLength});
+            sim().addDevice("/dev/fb0", fb);
+            setfbp();
+            fullwind();
+            openo6();
+            ASSERT_EQ(dseg.scrdepth, int32_t(c.bpp));
+            ASSERT_EQ(dseg.fbbytes, size_t(W) * H * c.bpp / 8);
+            ASSERT_EQ(dseg.bytesPerLine, c.noLineLength ? 2 * W : int32_t(W * c.bpp / 8 + c.padding));
+            std::memset(fb->memory(), 0xCD, fb->memorySize());
+            path.draw(image, text);
+            const uint8_t* m = fb->memory();
+            const size_t outside = size_t(std::count(m + dseg.fbbytes, m + fb->memorySize(), 0xCD));
+            EXPECT_EQ(outside, fb->memorySize() - dseg.fbbytes) << "bytes past the mapping were written";
+            EXPECT_NE(size_t(std::count(m, m + dseg.fbbytes, 0xCD)), dseg.fbbytes) << "nothing was drawn";
+        }
+    }
 }
 
 TEST_F(Drawing, LineExamples)

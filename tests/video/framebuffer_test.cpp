@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,6 +51,28 @@ protected:
         return r;
     }
 };
+
+// The viewer asks before it sets anything up whether it has a screen at all: the answer is
+// the system's reason, and the device is left as it was, closed again.
+TEST_F(Framebuffer, WhetherTheDeviceOpensIsAskedWithoutTouchingIt)
+{
+    struct Refusing : SimDevice {
+        int open(int) override { return fail(EACCES); }
+    };
+    EXPECT_EQ(fbopenerror(), ENOENT);
+    sim().addDevice("/dev/fb0", std::make_shared<Refusing>());
+    EXPECT_EQ(fbopenerror(), EACCES);
+    sim().removeDevice("/dev/fb0");
+    fb = std::make_shared<SimFramebuffer>();
+    sim().addDevice("/dev/fb0", fb);
+    const uint64_t mark = sim().calls.mark();
+    EXPECT_EQ(fbopenerror(), 0);
+    std::vector<SimCallKind> kinds;
+    for (const SimCall& c : sim().calls.since(mark))
+        kinds.push_back(c.kind);
+    EXPECT_EQ(kinds, (std::vector<SimCallKind>{SimCallKind::Open, SimCallKind::Close}));
+    EXPECT_EQ(fb->puts, 0);
+}
 
 TEST_F(Framebuffer, StartUpTakesTheConsoleGeometryAndMapsOnePage)
 {

@@ -107,9 +107,13 @@ int SimFramebuffer::ioctl(unsigned long request, void* arg)
     case lx::FbioGetVScreenInfo:
         std::memcpy(arg, &var_, sizeof var_);
         return 0;
-    case lx::FbioGetFScreenInfo:
-        std::memcpy(arg, &fix_, sizeof fix_);
+    case lx::FbioGetFScreenInfo: {
+        fb_fix_screeninfo f = fix_;
+        if (config_.noLineLength)
+            f.line_length = 0;
+        std::memcpy(arg, &f, sizeof f);
         return 0;
+    }
     case lx::FbioPutVScreenInfo:
         return putVar(static_cast<fb_var_screeninfo*>(arg));
     case lx::FbioPanDisplay:

@@ -26,6 +26,8 @@ public:
         uint32_t maxWidth = 1920;     // the largest visible size a switch may ask for
         uint32_t maxHeight = 1080;
         uint32_t linePadding = 0;     // bytes every line carries beyond width x bytes per pixel
+        bool noLineLength = false;    // the fixed information reports a line length of 0, as
+                                      // drivers that leave the field unset do
         bool fixedDepth = false;      // refuse depth changes, as DRM framebuffer emulation does
         std::set<unsigned long> failing = {};   // requests that fail with EIO (a broken device)
         bool refuseMmap = false;      // mmap fails with ENODEV

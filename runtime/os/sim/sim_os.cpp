@@ -187,6 +187,9 @@ pid_t SimOs::spawn(const char* file, char* const argv[])
     return pid;
 }
 
+// The programs a child may run are the real ones, so the real file system answers.
+int SimOs::access(const char* path, int mode) { return ::access(path, mode); }
+
 pid_t SimOs::waitpid(pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); }
 // Ended children are real processes, so their collector is really installed.
 sighandler_t SimOs::signal(int signum, sighandler_t handler)

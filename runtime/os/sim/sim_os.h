@@ -34,6 +34,7 @@ public:
     void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) override;
     int munmap(void* addr, size_t length) override;
     pid_t spawn(const char* file, char* const argv[]) override;
+    int access(const char* path, int mode) override;
     pid_t waitpid(pid_t pid, int* status, int options) override;
     sighandler_t signal(int signum, sighandler_t handler) override;
     int sigaction(int signum, const struct sigaction* action, struct sigaction* old) override;
