@@ -57,15 +57,15 @@ Shown shownNow(const StandardDevices& d)
 }
 
 // The console's text on the whole display: every pixel the colour of the simulated text.
+// (The machine is little-endian, as every target is, so the pixel's first bytes are its own.)
 bool showsConsoleText(const StandardDevices& d)
 {
     const Shown s = shownNow(d);
     if (s.rgb.empty() || (d.card && d.card->picture(true).pixels))
         return false;
     screenshot::Surface one = screenshot::displayed(*d.framebuffer);
-    const uint8_t text[4] = {SimFramebuffer::ConsoleText, SimFramebuffer::ConsoleText, SimFramebuffer::ConsoleText,
-                             SimFramebuffer::ConsoleText};
-    one.pixels = text;
+    const uint32_t text = d.framebuffer->consoleTextPixel();
+    one.pixels = reinterpret_cast<const uint8_t*>(&text);
     one.width = one.height = 1;
     const uint32_t want = screenshot::rgbAt(one, 0, 0);
     for (uint32_t v : s.rgb)

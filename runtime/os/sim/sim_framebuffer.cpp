@@ -289,10 +289,24 @@ void SimFramebuffer::consoleShown(bool ownMode, bool text)
         green[size_t(i)] = ConsoleColours[i][1];
         blue[size_t(i)] = ConsoleColours[i][2];
     }
-    const size_t row = size_t(var_.xres) * bytesPerPixel();
+    const uint32_t pixel = consoleTextPixel(), bytes = bytesPerPixel();
+    const uint32_t width = std::min<uint32_t>(var_.xres, fix_.line_length / bytes);
     for (uint32_t y = 0; y < var_.yres && size_t(y + 1) * fix_.line_length <= memory_.size(); ++y)
-        std::memset(memory_.data() + size_t(y) * fix_.line_length, ConsoleText, std::min<size_t>(row, fix_.line_length));
+        for (uint32_t x = 0; x < width; ++x)
+            std::memcpy(memory_.data() + size_t(y) * fix_.line_length + size_t(x) * bytes, &pixel, bytes);
     ++consoleDraws;
+}
+
+uint32_t SimFramebuffer::consoleTextPixel() const
+{
+    switch (var_.bits_per_pixel) {
+    case 8:
+        return 7;
+    case 16:
+        return 0xAD55;   // 0xAAAAAA in RGB 565
+    default:
+        return 0xAAAAAA;
+    }
 }
 
 const uint8_t* SimFramebuffer::shown() const

@@ -63,9 +63,10 @@ public:
     // does at a switch: it sets that console's mode (the boot mode, unless `ownMode`: the
     // mode the device has now, which a console in text mode records as programs change it),
     // shown from offset 0; a console in text mode (`text`) then puts its 16 colours in the
-    // colour map and draws its text over the visible page: here, every byte ConsoleText.
+    // colour map and draws its text over the visible page: here, every pixel the text's grey,
+    // colour 7 (consoleTextPixel).
     void consoleShown(bool ownMode, bool text);
-    static constexpr uint8_t ConsoleText = 0x07;
+    uint32_t consoleTextPixel() const;
     static constexpr uint16_t ConsoleColours[16][3] = {
         {0x0000, 0x0000, 0x0000}, {0x0000, 0x0000, 0xAAAA}, {0x0000, 0xAAAA, 0x0000}, {0x0000, 0xAAAA, 0xAAAA},
         {0xAAAA, 0x0000, 0x0000}, {0xAAAA, 0x0000, 0xAAAA}, {0xAAAA, 0x5555, 0x0000}, {0xAAAA, 0xAAAA, 0xAAAA},
