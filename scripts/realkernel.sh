@@ -119,8 +119,8 @@ printf '%s\n' "${text_steps[@]}" "wait_serial 60 BG: console-2-shown" "sleep 1" 
 # Commands run in the VM beside the program and after it (busybox sh; their output goes to
 # serial.log), the first when the viewer has started.
 started='while ! pidof torus-viewer >/dev/null; do sleep 0.2; done'
-signal_after() {   # SIGNAL: some seconds after the start, after the screendump
-  echo "$started; sleep 10; kill -$1 \$(pidof torus-viewer)"
+signal_after() {   # SIGNAL [SECONDS]: some seconds after the start, after the screendump
+  echo "$started; sleep ${2:-10}; kill -$1 \$(pidof torus-viewer)"
 }
 text_bg="$started; sleep 6; echo '<3>realkernel: a kernel message' >/dev/kmsg; echo 'realkernel: text on the tty' >/dev/tty1; printf 'BG: %s\\n' text-written"
 switch_bg="$text_bg; sleep 4; echo 'This is console 2' >/dev/tty2; chvt 2; printf 'BG: %s\\n' console-2-shown; sleep 6; chvt 1; printf 'BG: %s\\n' console-1-shown"
@@ -149,7 +149,7 @@ vm bochs-master text.scenario x86_64 --fb bochs --append console=tty0 --bg "$tex
 vm cirrusfb switch.scenario x86_64 --fb cirrusfb --append console=tty0 --bg "$switch_bg" --post "$after" &
 for a in "${arm[@]}"; do
   vm "$a" esc-10.scenario "$a" --fb bochs --post "$after" &
-  vm "$a-kill" kill-10.scenario "$a" --fb bochs --bg "$(signal_after KILL)" --post "$after_kill" &
+  vm "$a-kill" kill-10.scenario "$a" --fb bochs --bg "$(signal_after KILL 20)" --post "$after_kill" &
 done
 wait
 echo "     the runs took $((SECONDS - start)) s"
@@ -252,7 +252,7 @@ killed bochs-kill "no request of ours put the CRTC back, the kernel did (then th
 check "bochs-master: with the master held elsewhere, no KMS" \
   serial_has bochs-master "KMS not used (another program is the DRM master): 640 x 480 on /dev/fb0, 1280 x 800, scale 1"
 check "bochs-master: the fbdev emulation shows the picture centred in the boot mode, no text over it" \
-  same_picture bochs-master running --at 320 160
+  same_picture bochs-master running --at 320 160 --black-around
 check "bochs-master: after Esc the console is back" console_back bochs-master "1280 800" 170
 check "cirrusfb: the viewer ran and Esc ended it" serial_has cirrusfb "HARNESS: EXIT 0 (exited 0)"
 check "cirrusfb: the native mode, no emulation, no KMS" serial_lacks cirrusfb "KMS"

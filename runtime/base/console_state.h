@@ -19,6 +19,7 @@ struct ConsoleSwitch {
     // Set by the release and acquire signals; acted on at the run-time's next safe point.
     volatile sig_atomic_t release = 0;
     volatile sig_atomic_t acquire = 0;
+    bool serving = false;                // a safe point is acting on them (taking the display back presents)
     // Continued after a stop, which gave the console back: the display is taken anew.
     volatile sig_atomic_t resync = 0;
     volatile sig_atomic_t stopped = 0;   // a stop gave the console back; the continue takes it

@@ -16,8 +16,6 @@ namespace rt {
 
 namespace {
 
-bool serving = false;   // acquiring presents, and presenting is a safe point
-
 // Whether the console on the display is the program's; a console that cannot say counts as
 // shown, so that the program never waits for an acquire that will not come.
 bool ownConsoleShown()
@@ -106,9 +104,9 @@ void resyncDisplay()
 
 void vtserve()
 {
-    if (serving)
+    if (dseg.vt.serving)
         return;
-    serving = true;
+    dseg.vt.serving = true;
     while (dseg.vt.resync || dseg.vt.release || dseg.vt.acquire) {
         if (dseg.vt.resync) {
             dseg.vt.resync = 0;
@@ -124,7 +122,7 @@ void vtserve()
             acquireDisplay();
         }
     }
-    serving = false;
+    dseg.vt.serving = false;
 }
 
 bool displayaway() { return dseg.vt.away != 0; }
