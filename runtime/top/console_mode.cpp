@@ -104,6 +104,7 @@ void giveconsole()
     vt.release = 0;
     vt.acquire = 0;
     putBackSignals();
+    keeproom();   // no stop needs a copy of the pages now
 }
 
 void consoletext()
