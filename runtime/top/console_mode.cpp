@@ -97,6 +97,9 @@ void giveconsole()
     ConsoleSwitch& vt = dseg.vt;
     if (!vt.held)
         return;
+    // A switch the kernel asked for and the program has not answered yet goes on first:
+    // VT_AUTO would make the kernel forget it.
+    vtserve();
     textMode();
     vt.held = 0;
     // The console switches by itself from now on; a mode held in memory stays there.

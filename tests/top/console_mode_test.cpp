@@ -98,6 +98,19 @@ TEST_F(ConsoleMode, TheProgramsModeTakesTheConsoleAndMode3GivesItBack)
     EXPECT_EQ(requests(lx::KdSetMode), before);
 }
 
+// A switch asked for and not yet answered when the program goes back to the console's own
+// mode goes on: VT_AUTO alone would make the kernel forget it.
+TEST_F(ConsoleMode, ASwitchWaitingAtMode3GoesOn)
+{
+    setfbp();
+    intr45(0x101);
+    EXPECT_TRUE(term().switchTo(2));
+    EXPECT_EQ(term().shown, 1);
+    intr45(3);
+    EXPECT_EQ(term().shown, 2);
+    EXPECT_TRUE(released());
+}
+
 // A pseudo terminal or a serial line, and a console that is not the program's to change:
 // nothing of this applies and nothing changes; SIGUSR1 still ends the program.
 TEST_F(ConsoleMode, NotAConsoleOfTheProgramsNothingChanges)
