@@ -17,6 +17,8 @@
 #                  (console=tty0) nor text written to the tty over it
 #   cirrusfb       a framebuffer that takes the mode: no KMS, the native mode, no text over
 #                  the picture, and the console switch as on bochs
+#   bochs-stop, cirrusfb-stop   SIGTSTP as a shell's job: while stopped the console shows its
+#                  text, SIGCONT brings the whole picture back
 #   arm64, armhf   the Raspberry Pi builds, static, on their own Debian kernels, bochs-drm
 #                  through KMS: the same picture, Esc with the console back; arm64-kill and
 #                  armhf-kill: SIGKILL, then chvt 2 and chvt 1, and the console is back
@@ -107,6 +109,9 @@ for settle in 3 10; do
     "sleep $settle" "sendkey esc" "wait_serial 90 POST done" "sleep 1" "screendump after" >"$out/kill-$settle.scenario"
 done
 printf '%s\n' "wait_serial 120 KMS" "sleep 3" "screendump running" "wait_exit 90" >"$out/signal.scenario"
+# A stop and a continue, then Esc.
+printf '%s\n' "wait_serial 120 BG: stopped" "sleep 1" "screendump stopped" "wait_serial 60 BG: continued" "sleep 3" \
+  "screendump back" "sendkey esc" "wait_exit 60" >"$out/stop.scenario"
 # Text written to the program's tty and a kernel message, then the picture: neither shows.
 text_steps=("wait_serial 120 BG: text-written" "sleep 2" "screendump running")
 printf '%s\n' "${text_steps[@]}" "sendkey esc" "wait_exit 60" >"$out/text.scenario"
@@ -123,6 +128,7 @@ signal_after() {   # SIGNAL [SECONDS]: some seconds after the start, after the s
   echo "$started; sleep ${2:-10}; kill -$1 \$(pidof torus-viewer)"
 }
 text_bg="$started; sleep 6; echo '<3>realkernel: a kernel message' >/dev/kmsg; echo 'realkernel: text on the tty' >/dev/tty1; printf 'BG: %s\\n' text-written"
+stop_bg="$started; sleep 8; kill -TSTP \$(pidof torus-viewer); sleep 1; echo 'realkernel: the shell while it is stopped' >/dev/tty1; printf 'BG: %s\\n' stopped; sleep 3; kill -CONT \$(pidof torus-viewer); printf 'BG: %s\\n' continued"
 switch_bg="$text_bg; sleep 4; echo 'This is console 2' >/dev/tty2; chvt 2; printf 'BG: %s\\n' console-2-shown; sleep 6; chvt 1; printf 'BG: %s\\n' console-1-shown"
 # The console as the program left it: a line written to it, VT 1's text as the console holds
 # it, its mode. After SIGKILL first what a user does then (README): a switch away and back,
@@ -137,7 +143,7 @@ vm() {   # NAME SCENARIO ARCH HARNESS-OPTIONS...
   "$harness/run-vm.sh" --banner --arch "$arch" "$@" "$out/viewer.sh" "$dir" "$out/$scenario" "$out/runs/$name" \
     >"$out/runs/$name.log" 2>&1
 }
-echo "==== realkernel: $((5 + 2 * ${#arm[@]})) runs under QEMU side by side"
+echo "==== realkernel: $((7 + 2 * ${#arm[@]})) runs under QEMU side by side"
 start=$SECONDS
 # drm.debug 0x1 logs every DRM request in kernel.log.
 export MODPARAMS="drm debug=0x1"
@@ -147,6 +153,10 @@ vm bochs-kill kill-3.scenario x86_64 --fb bochs --append loglevel=8 --bg "$(sign
 vm bochs-master text.scenario x86_64 --fb bochs --append console=tty0 --bg "$text_bg" \
   --pre "sleep 1000 </dev/dri/card0 >/dev/null 2>&1 &" --post "$after" &
 vm cirrusfb switch.scenario x86_64 --fb cirrusfb --append console=tty0 --bg "$switch_bg" --post "$after" &
+# A stop needs a job-control shell: a session leader's own process group is orphaned, and the
+# kernel does not stop it.
+vm bochs-stop stop.scenario x86_64 --fb bochs --shell --bg "$stop_bg" --post "$after" &
+vm cirrusfb-stop stop.scenario x86_64 --fb cirrusfb --shell --bg "$stop_bg" --post "$after" &
 for a in "${arm[@]}"; do
   vm "$a" esc-10.scenario "$a" --fb bochs --post "$after" &
   vm "$a-kill" kill-10.scenario "$a" --fb bochs --bg "$(signal_after KILL 20)" --post "$after_kill" &
@@ -260,6 +270,13 @@ check "cirrusfb: it shows torus-sim's picture pixel for pixel, no text over it (
   same_picture cirrusfb running --bits 6
 switched cirrusfb "640 480" --bits 6
 check "cirrusfb: after Esc the console is back" console_back cirrusfb "640 480" 168
+for run in bochs-stop:1280x800:170 cirrusfb-stop:640x480:168; do
+  IFS=: read -r name size grey <<<"$run"
+  check "$name: while stopped the console shows its text in its own mode, and only that" \
+    console_text "$name" stopped "${size/x/ }"
+  check "$name: continued, the whole picture is back" same_picture "$name" back $([ "$grey" = 168 ] && echo --bits 6)
+  check "$name: after Esc the console is back" console_back "$name" "${size/x/ }" "$grey"
+done
 for a in "${arm[@]}"; do
   check "$a: the viewer ran and Esc ended it (status 0)" serial_has "$a" "HARNESS: EXIT 0 (exited 0)"
   check "$a: shown through KMS in the display's 640 x 480 mode" \
