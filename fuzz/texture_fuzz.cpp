@@ -13,6 +13,7 @@
 //
 // Inputs are whole files, up to a 640 x 480 texture and beyond: texture_mutator.cpp makes
 // them from the small seeds in fuzz/corpus/fuzz_texture.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -108,11 +109,20 @@ const std::shared_ptr<rt::SimFramebuffer>& console()
     return fb;
 }
 
+// The colour map as the loaded program shows it: at the end the console's text mode puts its
+// own colours back.
+struct ColourMap {
+    std::array<uint16_t, 256> red{}, green{}, blue{};
+};
+ColourMap loadedColours;
+
 // The viewer's start-up as far as the texture: its mode, then the loader.
 int32_t loadOnly()
 {
     rt::intr45(GraphicsMode);
     viewer::LoadTexture();
+    const rt::SimFramebuffer& fb = *console();
+    loadedColours = {fb.red, fb.green, fb.blue};
     return 0;
 }
 
@@ -157,7 +167,7 @@ HARNESS_ONLY bool mayRefuse(const uint8_t* data, size_t size)
     return !format || !fits;
 }
 
-HARNESS_ONLY void checkLoaded(const uint8_t* data, size_t size, LoaderArrays& a, const rt::SimFramebuffer& fb)
+HARNESS_ONLY void checkLoaded(const uint8_t* data, size_t size, LoaderArrays& a, const ColourMap& fb)
 {
     for (int i = 0; i < 256; ++i) {
         int blue = byteAt(data, size, 54 + 4 * i), green = byteAt(data, size, 55 + 4 * i),
@@ -230,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (complete) {
         if (status != 0)
             fail("a complete file did not load", status);
-        checkLoaded(data, size, a, *fb);
+        checkLoaded(data, size, a, loadedColours);
     } else {
         if (status != IoError)
             fail("a short file did not end with error 3", status);

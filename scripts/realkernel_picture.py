@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Compares a screendump of the real kernel's display with torus-sim's screenshot.
 
-usage: realkernel_picture.py SCREENDUMP.png SHOT.png [--at X Y] [--allow X0 Y0 X1 Y1] [--bits N]
+usage: realkernel_picture.py SCREENDUMP.png SHOT.png [--at X Y] [--allow X0 Y0 X1 Y1] [--bits N] [--black-around]
 
 Both pictures are decoded to RGB (an indexed PNG through its palette). The shot is compared
 with the screendump's area of its size at (X, Y) (default: the whole screendump, which must
 then have the shot's size); every pixel that differs must lie inside the box [X0, X1) x
 [Y0, Y1) of the shot if one is given (the frames-per-second digits, which depend on the
 machine's speed). --bits 6 compares the top 6 bits of each component only (a VGA DAC's
-palette, which QEMU widens to 8 bits its own way). Prints the count and bounding box of the differing pixels; exit status 0
+palette, which QEMU widens to 8 bits its own way). --black-around: every pixel of the
+screendump outside that area must be black (nothing drawn beside the picture, no text).
+Prints the count and bounding box of the differing pixels; exit status 0
 when the pictures agree, 1 when they do not, 2 when a file cannot be read.
 """
 import struct
@@ -66,6 +68,9 @@ def read_png(path):
 
 def main(argv):
     args, at, box, bits = argv[1:], None, None, 8
+    around = "--black-around" in args
+    if around:
+        args.remove("--black-around")
     try:
         if "--bits" in args:
             i = args.index("--bits")
@@ -102,6 +107,14 @@ def main(argv):
     if at[0] < 0 or at[1] < 0 or at[0] + ws > wd or at[1] + hs > hd:
         print("a %dx%d shot does not fit a %dx%d screen at %d,%d" % (ws, hs, wd, hd, at[0], at[1]))
         return 1
+    if around:
+        lit = [(x, y) for y in range(hd) for x in range(wd)
+               if not (at[0] <= x < at[0] + ws and at[1] <= y < at[1] + hs) and dump[y][x] != (0, 0, 0)]
+        if lit:
+            xs, ys = [p[0] for p in lit], [p[1] for p in lit]
+            print("%d pixels beside the picture are not black, within x %d..%d, y %d..%d" %
+                  (len(lit), min(xs), max(xs), min(ys), max(ys)))
+            return 1
     cut = 8 - bits
     top = lambda c: tuple(v >> cut for v in c)
     diff = [(x, y) for y in range(hs) for x in range(ws) if top(dump[at[1] + y][at[0] + x]) != top(shot[y][x])]

@@ -176,6 +176,10 @@ ParseResult parseScript(const std::string& text)
                             " after its file name");
             c.text = w[1];
             c.kind = Command::Kind::Record;
+        } else if (cmd == "console") {
+            if (w.size() != 2 || !parseInt(w[1], 1, 63, c.frames))
+                return fail("console takes a virtual console's number from 1 to 63");
+            c.kind = Command::Kind::Console;
         } else {
             return fail("unknown command '" + cmd + "'");
         }

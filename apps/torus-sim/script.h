@@ -7,6 +7,8 @@
 //                          the mode, NAME-device.png: what the display shows)
 //   record NAME.gif N      write the screen of this frame and the next N - 1, each as a shot
 //                          would take it, as one animated GIF
+//   console N              switch the display to virtual console N, as Ctrl+Alt+FN or chvt N
+//                          does (the program's console is 1)
 #pragma once
 
 #include <array>
@@ -17,12 +19,12 @@
 namespace torussim {
 
 struct Command {
-    enum class Kind { Mouse, Key, Frames, Shot, Record };
+    enum class Kind { Mouse, Key, Frames, Shot, Record, Console };
     Kind kind;
     int line = 0;
     int dx = 0, dy = 0, buttons = 0;   // Mouse: buttons bit 0 left, 1 right, 2 middle
     std::string text;                  // Key: the bytes the key sends; Shot, Record: the file name
-    int64_t frames = 0;                // Frames, Record
+    int64_t frames = 0;                // Frames, Record; Console: the console's number
 };
 
 struct ParseResult {

@@ -94,7 +94,7 @@ std::string usage()
            "                 [--fb " + kindNames("|", "|") + "] [--check-heap] [--version]\n"
            "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
            "  screenshots. Without --script it plays a built-in demonstration.\n"
-           "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png\n"
+           "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png | console N\n"
            "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
            "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
            "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
@@ -317,6 +317,8 @@ void Run::frameStarts()
                 pendingShots_.push_back(c);
             } else if (c.kind == Command::Kind::Record) {
                 pendingRecords_.push_back(c);
+            } else if (c.kind == Command::Kind::Console) {
+                (void)sim_.terminal().switchTo(static_cast<int>(c.frames));
             } else {
                 framesLeft_ = c.frames - 1;   // this frame is the first of them
                 break;

@@ -4,6 +4,7 @@
 // reset the block with resetDseg().
 #pragma once
 
+#include "runtime/base/console_state.h"
 #include "runtime/base/core_state.h"
 #include "runtime/base/emulation_state.h"
 #include "runtime/base/io_state.h"
@@ -17,7 +18,7 @@ namespace rt {
 
 // The screen record comes first among the video fields (VideoState starts with it).
 struct Dseg : CoreState, DeviceState, KeyboardState, FileState, VideoState, TextState, MouseFields,
-              SignalState, EmulationState, KmsFields {};
+              SignalState, EmulationState, KmsFields, ConsoleState {};
 
 extern Dseg dseg;
 

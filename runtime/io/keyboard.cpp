@@ -1,6 +1,7 @@
 #include "runtime/io/keyboard.h"
 
 #include <array>
+#include <cerrno>
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/errors.h"
@@ -175,10 +176,18 @@ int32_t readstd()
         dseg.aheadch = -1;
         return c;
     }
-    // The read may wait for the user: what was drawn must be on the screen before it does.
-    presentnow();
-    uint8_t b = 0;
-    return os().read(0, &b, 1) == 1 ? b : 0;
+    for (;;) {
+        // The read may wait for the user: what was drawn must be on the screen before it
+        // does. A console switch interrupts the wait; presenting serves it, and the wait goes on.
+        presentnow();
+        uint8_t b = 0;
+        const ssize_t n = os().read(0, &b, 1);
+        if (n == 1)
+            return b;
+        if (n < 0 && errno == EINTR)
+            continue;
+        return 0;
+    }
 }
 
 int32_t scanCodeFor(uint32_t word)

@@ -5,6 +5,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/base/int32.h"
 #include "runtime/os/os.h"
+#include "runtime/video/console_switch.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/emulation.h"
 #include "runtime/video/framebuffer.h"
@@ -46,11 +47,13 @@ MousePacket decodePacket(const uint8_t packet[3])
 
 namespace {
 
-// Reads at most one packet without waiting; a short or failed read is no movement.
+// Reads at most one packet without waiting; a short or failed read is no movement. While
+// another console has the display the packet is read and thrown away: the movement is that
+// console's user's.
 void readPacket()
 {
     uint8_t* b = dseg.micemem();
-    if (os().read(dseg.micefd, b, 3) < 3) {
+    if (os().read(dseg.micefd, b, 3) < 3 || displayaway()) {
         dseg.micedx = dseg.micedy = 0;
         return;
     }

@@ -8,6 +8,7 @@
 #include <linux/input.h>
 #include <linux/kd.h>
 #include <linux/tiocl.h>
+#include <linux/vt.h>
 
 #include <cstddef>
 
@@ -39,6 +40,23 @@ constexpr Same terminal[] = {
     {OnlCr, ONLCR},
 };
 static_assert(firstDifferent(terminal) == -1);
+
+constexpr Same virtualConsole[] = {
+    {TiocGDev, TIOCGDEV},     {KdSetMode, KDSETMODE},   {KdGetMode, KDGETMODE},     {KdText, KD_TEXT},
+    {KdGraphics, KD_GRAPHICS}, {KdText0, KD_TEXT0},     {KdText1, KD_TEXT1},        {VtGetMode, VT_GETMODE},
+    {VtSetMode, VT_SETMODE},  {VtGetState, VT_GETSTATE}, {VtRelDisp, VT_RELDISP},   {VtActivate, VT_ACTIVATE},
+    {VtAuto, VT_AUTO},        {VtProcess, VT_PROCESS},   {VtAckAcq, VT_ACKACQ},     {VtMaxConsoles, MAX_NR_CONSOLES},
+    {sizeof(VtMode), sizeof(vt_mode)},
+    {offsetof(VtMode, mode), offsetof(vt_mode, mode)},
+    {offsetof(VtMode, waitv), offsetof(vt_mode, waitv)},
+    {offsetof(VtMode, relsig), offsetof(vt_mode, relsig)},
+    {offsetof(VtMode, acqsig), offsetof(vt_mode, acqsig)},
+    {offsetof(VtMode, frsig), offsetof(vt_mode, frsig)},
+    {sizeof(VtStat), sizeof(vt_stat)},
+    {offsetof(VtStat, v_active), offsetof(vt_stat, v_active)},
+    {offsetof(VtStat, v_state), offsetof(vt_stat, v_state)},
+};
+static_assert(firstDifferent(virtualConsole) == -1);
 
 // The kernel's termios record, field by field.
 using Kernel = struct ::termios;

@@ -8,6 +8,7 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/os/os.h"
+#include "runtime/top/console_mode.h"
 #include "runtime/video/kms_target.h"
 
 namespace rt {
@@ -83,6 +84,8 @@ void giveBackTerminal()
     (void)os().write(1, ShowCursor, sizeof ShowCursor - 1);
     if (dseg.sigstartup.haveTermios)
         (void)os().ioctl(0, lx::TcSetsF, &dseg.sigstartup.termios);
+    // The shell that stopped the program is seen, and consoles switch by themselves.
+    consolestop();
     dseg.termholder = GivenBack;
 }
 
@@ -98,6 +101,7 @@ void takeTerminalAgain()
         (void)os().ioctl(0, lx::TcSetsF, &dseg.progtermios);
     if (dseg.changed.cursor)
         (void)os().write(1, HideCursor, sizeof HideCursor - 1);
+    consolecontinue();
     dseg.termholder = Program;
 }
 
@@ -139,6 +143,8 @@ void restoreConsole()
         (void)os().ioctl(dseg.sigstartup.fbfd, lx::FbioPutVScreenInfo, &v);
         (void)os().ioctl(dseg.sigstartup.fbfd, lx::FbioPanDisplay, &v);
     }
+    // The console in text mode again, switching by itself, once the screen is its own.
+    consoletext();
     // Ended while stopped, the process gave the terminal back already, and it may belong to
     // the shell by now.
     if (dseg.termholder == GivenBack)

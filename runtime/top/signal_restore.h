@@ -13,7 +13,8 @@ namespace rt {
 void armSignalRestore(const lx::KernelTermios* savedTermios);
 
 // The restore the handlers run (once): start-up screen information with the panning offset
-// at 0, the cursor shown, the terminal attributes back. Uses async-signal-safe calls only.
+// at 0, the console in text mode and switching by itself, the cursor shown, the terminal
+// attributes back. Uses async-signal-safe calls only.
 void restoreConsole();
 
 // The handler of every signal whose default action ends the process: restore, then the
@@ -21,8 +22,9 @@ void restoreConsole();
 void restoreAndReraise(int signum);
 
 // The handler of the stop signals (SIGTSTP, SIGTTIN, SIGTTOU): the start-up terminal
-// attributes and the cursor back, then the stop itself; once continued, the program's own
-// attributes again, and the cursor hidden again if the program had hidden it.
+// attributes and the cursor back, and the console with its display (console_mode.h), then
+// the stop itself; once continued, the program's own attributes again, the cursor hidden
+// again if the program had hidden it, and the console taken again.
 void stopAndResume(int signum);
 
 } // namespace rt

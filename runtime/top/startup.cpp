@@ -9,6 +9,7 @@
 #include "runtime/base/errors.h"
 #include "runtime/base/heap.h"
 #include "runtime/base/integers.h"
+#include "runtime/top/console_mode.h"
 #include "runtime/top/error_report.h"
 #include "runtime/top/signal_restore.h"
 #include "runtime/base/unwind.h"
@@ -178,6 +179,7 @@ int rtmain(int argc, char** argv, Program progrm)
     }
 
     restoreScreen();
+    giveconsole();   // whatever way the program ended, the console switches by itself again
     if (dseg.errnum != 0)
         reportError();
     crlf();

@@ -20,6 +20,12 @@ std::array<std::array<uint8_t, 3>, 256> defaultLevels();
 
 // Writes the default palette to the new mode's device and fills the shadow from it.
 void loaddefpal();
+// Writes the default palette to the device alone (the console's colours while another
+// console has the display); a single request, safe in a signal handler.
+void loaddefaultcmap();
+// Writes the whole shadow to the device, where the device shows the palette: the program's
+// colours again after a console switch.
+void putpalette();
 // Copies one component table into byte lane `lane` of the shadow (0 blue, 1 green, 2 red).
 void setpal(const std::array<uint16_t, 256>& component, int lane);
 

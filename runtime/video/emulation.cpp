@@ -7,6 +7,7 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/os/os.h"
+#include "runtime/video/console_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/kms_target.h"
 #include "runtime/video/pixel_format.h"
@@ -222,7 +223,7 @@ void present()
 
 } // namespace
 
-bool startemulation(int32_t width, int32_t height, int32_t code)
+bool startemulation(int32_t width, int32_t height, int32_t code, bool shown)
 {
     endemulation();
     dseg.framebuf = nullptr;
@@ -244,11 +245,11 @@ bool startemulation(int32_t width, int32_t height, int32_t code)
 
     // A DRM device shows the mode at its own size where it can; otherwise the framebuffer
     // device's screen does. The console's own mode stays on the framebuffer device, where
-    // the console is.
+    // the console is. While another console has the display, nothing shows it.
     const bool consoleMode = width == dseg.scrwidth0 && height == dseg.scrheight0 && code == dseg.scrdepth0;
-    emu.target = consoleMode ? PresentKind::Fbdev : PresentKind::Kms;
+    emu.target = !shown ? PresentKind::None : consoleMode ? PresentKind::Fbdev : PresentKind::Kms;
     dseg.kmsrefusal = nullptr;
-    if (!target()->open(width, height, code, emu.display) && emu.target == PresentKind::Kms) {
+    if (shown && !target()->open(width, height, code, emu.display) && emu.target == PresentKind::Kms) {
         emu.target = PresentKind::Fbdev;
         if (!target()->open(width, height, code, emu.display))
             emu.display = DisplayLayout{};
@@ -264,7 +265,6 @@ bool startemulation(int32_t width, int32_t height, int32_t code)
     dseg.framebuf = emu.surface.data();
     dseg.fbbytes = emu.surface.size();
     dseg.bytesPerLine = width * bytes;
-    kmsreport();
     return true;
 }
 
@@ -282,8 +282,11 @@ void endemulation()
     emu = Emulation{};
 }
 
+bool emulationshown() { return active() && emu.display.pixels[0] != nullptr; }
+
 void presentscreen()
 {
+    vtserve();   // every presenting point is a safe point for a console switch
     if (!active())
         return;
     // A clock set back (the time of day is stepped) counts as the interval gone by.
@@ -293,7 +296,11 @@ void presentscreen()
     present();
 }
 
-void presentnow() { present(); }
+void presentnow()
+{
+    vtserve();
+    present();
+}
 
 void emushowpage(int32_t page)
 {

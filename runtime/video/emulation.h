@@ -13,16 +13,20 @@
 namespace rt {
 
 // Starts emulating a w x h mode of depth code `code` on the open device `fbfd`, whose
-// current variable and fixed information are in vinfo and finfo. Sets framebuf, fbbytes and
-// bytesPerLine to the surface. False if no surface could be made (framebuf is then null).
-bool startemulation(int32_t width, int32_t height, int32_t code);
+// current variable and fixed information are in vinfo and finfo; with `shown` false the
+// surface is held in memory and nothing shows it (another console has the display). Sets
+// framebuf, fbbytes and bytesPerLine to the surface. False if no surface could be made
+// (framebuf is then null).
+bool startemulation(int32_t width, int32_t height, int32_t code, bool shown);
+// An emulated mode is shown on a display.
+bool emulationshown();
 // Ends emulation and releases the surface and the device mapping.
 void endemulation();
 
 // The presenting points. presentscreen() brings what was drawn to the real screen unless
 // the display showed a picture less than one refresh interval ago (the change then goes out
-// at the next call); presentnow() does not wait for the interval. Both do nothing on a
-// device that holds the mode itself.
+// at the next call); presentnow() does not wait for the interval. Both present nothing on a
+// device that holds the mode itself. Both first serve a console switch (console_switch.h).
 void presentscreen();
 void presentnow();
 // Operation 99 and 90 under emulation: the page to present, and a palette change.

@@ -11,10 +11,12 @@
 #include "runtime/base/int32.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/os.h"
+#include "runtime/video/console_switch.h"
 #include "runtime/video/drawing.h"
 #include "runtime/video/emulation.h"
 #include "runtime/video/graphics_text.h"
 #include "runtime/video/default_palette.h"
+#include "runtime/video/kms_target.h"
 #include "runtime/video/palette.h"
 
 namespace rt {
@@ -146,8 +148,7 @@ ModeOutcome negotiateMode(int32_t width, int32_t height, int32_t code)
     v.yres_virtual = static_cast<uint32_t>(wmul(2, height));
     v.bits_per_pixel = bits;
     const bool accepted = os().ioctl(dseg.fbfd, lx::FbioPutVScreenInfo, &v) >= 0;
-    if (!accepted)
-        outcome.lines.push_back("Error setting variable information.");
+    outcome.refused = !accepted;
     // What the device really holds now: a device that keeps its own mode (DRM framebuffer
     // emulation) may refuse the request, or accept it, raise the depth back and report the
     // requested size while its screen goes on showing the mode it had.
@@ -188,30 +189,76 @@ ModeOutcome negotiateMode(int32_t width, int32_t height, int32_t code)
     return outcome;
 }
 
-void adoptMode(const ModeOutcome& outcome, const ScreenHandover& old, int32_t width, int32_t height,
-               int32_t code)
+bool takeScreen(const ModeOutcome& outcome, int32_t width, int32_t height, int32_t code)
 {
     if (outcome.hold == ModeHold::Native) {
         const uint64_t bytes = static_cast<uint64_t>(bytesPerPixel(code));
-        if (!mapScreen(uint64_t{dseg.vinfo.xres} * dseg.vinfo.yres * 2 * bytes))
-            say("Failed to mmap.");
+        const bool mapped = mapScreen(uint64_t{dseg.vinfo.xres} * dseg.vinfo.yres * 2 * bytes);
         dseg.bytesPerLine = static_cast<int32_t>(dseg.finfo.line_length);
-    } else if (!startemulation(width, height, code)) {
-        // Every mode has two pages, the console's own too: a device that cannot hold them
-        // shows them through an off-screen surface.
-        say("Failed to mmap.");
+        return mapped;
     }
+    // Every mode has two pages, the console's own too: a device that cannot hold them shows
+    // them through an off-screen surface.
+    return startemulation(width, height, code, outcome.hold != ModeHold::OffScreen);
+}
 
+void giveBackScreen(const ScreenHandover& old)
+{
     if (old.map)
         (void)os().munmap(old.map, old.bytes);
     if (old.fd >= 0 && old.fd != dseg.fbfd)
         (void)os().close(old.fd);
+}
+
+namespace {
+
+// A refused request does the user no harm where the mode is shown all the same: by emulation
+// on a display, or, for the console's own geometry, by the device in its start-up mode.
+bool refusalHarmless(int32_t width, int32_t height, int32_t code)
+{
+    if (emulationshown())
+        return true;
+    const fb_var_screeninfo& v = dseg.vinfo;
+    const fb_var_screeninfo& start = dseg.startvinfo;
+    return width == dseg.scrwidth0 && height == dseg.scrheight0 && deviceBits(code) == dseg.scrdepth0 &&
+           start.xres != 0 && v.xres == start.xres && v.yres == start.yres && v.bits_per_pixel == start.bits_per_pixel;
+}
+
+} // namespace
+
+std::vector<const char*> adoptMode(const ModeOutcome& outcome, const ScreenHandover& old, int32_t width,
+                                   int32_t height, int32_t code)
+{
+    std::vector<const char*> lines;
+    const bool made = takeScreen(outcome, width, height, code);
+    if (outcome.refused && refusalHarmless(width, height, code))
+        kmsrefusalreport(width, height, deviceBits(code));
+    else if (outcome.refused)
+        lines.push_back("Error setting variable information.");
+    lines.insert(lines.end(), outcome.lines.begin(), outcome.lines.end());
+    if (!made)
+        lines.push_back("Failed to mmap.");
+    giveBackScreen(old);
+    kmsreport();
 
     intr40();
     if (code <= 8) {
         loaddefpal();
         intr69(7);
     }
+    return lines;
+}
+
+void consolescreen()
+{
+    if (dseg.fbfd < 0 || dseg.startvinfo.xres == 0)
+        return;
+    fb_var_screeninfo v = dseg.startvinfo;
+    v.xoffset = v.yoffset = 0;
+    (void)os().ioctl(dseg.fbfd, lx::FbioPutVScreenInfo, &v);
+    (void)os().ioctl(dseg.fbfd, lx::FbioPanDisplay, &v);
+    if (v.bits_per_pixel == 8)
+        loaddefaultcmap();
 }
 
 ScreenRecord* intr97() { return screenRecord(); }
@@ -227,6 +274,7 @@ int32_t intr98()
 
 int32_t intr99(int32_t page)
 {
+    vtserve();   // a page change is a safe point for a console switch
     PanRecord& p = dseg.pan;
     p.yoff = (page & 1) * p.yres;
     if (dseg.emulated) {

@@ -47,11 +47,13 @@ struct ScreenHandover {
 ScreenHandover leaveScreen();
 
 // How a mode is shown: by the device itself, or from an off-screen surface on the device as
-// it is now, or on the device put back to its start-up information first.
-enum class ModeHold { Native, EmulateOnDevice, EmulateOnStartUp };
+// it is now, or on the device put back to its start-up information first; or held in memory
+// alone while another console has the display.
+enum class ModeHold { Native, EmulateOnDevice, EmulateOnStartUp, OffScreen };
 struct ModeOutcome {
     ModeHold hold = ModeHold::Native;
-    std::vector<const char*> lines;   // the failures to print, in order
+    bool refused = false;             // the device refused the request for the mode
+    std::vector<const char*> lines;   // the other failures to print, in order
 };
 // Opens the device anew, asks it for two pages of the mode, reads back what it made of the
 // request and decides how the mode is held; a device that cannot hold it gets its start-up
@@ -59,8 +61,20 @@ struct ModeOutcome {
 ModeOutcome negotiateMode(int32_t width, int32_t height, int32_t code);
 // Sets up the screen as negotiated (the device's memory or an off-screen surface), gives
 // back the old screen, clears page 0 and, for palette modes, loads the default palette.
-void adoptMode(const ModeOutcome& outcome, const ScreenHandover& old, int32_t width, int32_t height,
-               int32_t code);
+// Returns the failure lines to print, in order. A refused request is said only where the
+// mode cannot be had: not where the mode is then shown by emulation, nor where the
+// console's own geometry finds the device back in its start-up mode (TORUS_KMS=report
+// tells of it on standard error).
+std::vector<const char*> adoptMode(const ModeOutcome& outcome, const ScreenHandover& old, int32_t width,
+                                   int32_t height, int32_t code);
+// The two parts of adopting a mode that a console switch uses alone: the new screen (false
+// if it could not be made: no mapping or no surface), and the old one given back.
+bool takeScreen(const ModeOutcome& outcome, int32_t width, int32_t height, int32_t code);
+void giveBackScreen(const ScreenHandover& old);
+// The device in the console's own mode, shown from offset 0, with the default palette where
+// the console has one: what the device shows while another console has the display. Only
+// requests: safe in a signal handler.
+void consolescreen();
 
 ScreenRecord* intr97();                           // the screen record
 int32_t intr98();                                 // wait for the vertical retrace

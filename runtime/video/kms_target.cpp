@@ -474,6 +474,17 @@ void kmsreport()
         (void)os().write(2, line, std::min<size_t>(size_t(n), sizeof line - 1));
 }
 
+void kmsrefusalreport(int32_t width, int32_t height, int32_t bits)
+{
+    if (std::strcmp(setting(), "report") != 0)
+        return;
+    char line[160];
+    const int n = std::snprintf(line, sizeof line, "/dev/fb0 refused %d x %d at %d bits in two pages: %s\n", width,
+                                height, bits, dseg.emulated ? "the mode is emulated" : "it keeps its start-up mode");
+    if (n > 0)
+        (void)os().write(2, line, std::min<size_t>(size_t(n), sizeof line - 1));
+}
+
 void kmsgiveback()
 {
     if (kms.fd < 0 || kms.givenBack != 0)

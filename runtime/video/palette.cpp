@@ -52,10 +52,10 @@ constexpr Levels buildLevels()
 
 constexpr Levels levels = buildLevels();
 
-// While an emulated mode is shown on a true-colour device, the palette lives in the
-// conversion alone: that device's colour map holds the console's text colours, which must
-// come back unchanged at the end.
-bool deviceTakesPalette() { return !dseg.emulated || dseg.vinfo.bits_per_pixel == 8; }
+// While an emulated mode is shown on a true-colour device, or held in memory while another
+// console has the display, the palette lives in the conversion alone: that device's colour
+// map holds the console's text colours, which must come back unchanged at the end.
+bool deviceTakesPalette() { return !dseg.emulated || dseg.emu.display.pseudocolour; }
 
 constexpr std::array<uint16_t, 256> component(int c)
 {
@@ -83,13 +83,27 @@ void setpal(const std::array<uint16_t, 256>& comp, int lane)
         dseg.palette[i] = (dseg.palette[i] & ~(0xFFu << shift)) | (static_cast<uint32_t>(comp[i] >> 8) << shift);
 }
 
+void loaddefaultcmap() { (void)os().ioctl(dseg.fbfd, lx::FbioPutCmap, const_cast<fb_cmap*>(&palstruc)); }
+
 void loaddefpal()
 {
     if (deviceTakesPalette())
-        (void)os().ioctl(dseg.fbfd, lx::FbioPutCmap, const_cast<fb_cmap*>(&palstruc));   // its result is not looked at
+        loaddefaultcmap();   // its result is not looked at
     setpal(palblu, 0);
     setpal(palgrn, 1);
     setpal(palred, 2);
+}
+
+void putpalette()
+{
+    if (dseg.scrdepth > 8 || !deviceTakesPalette())
+        return;
+    std::array<uint16_t, 256> comp[3];
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)   // red, green, blue: byte lanes 2, 1, 0
+            comp[c][size_t(i)] = static_cast<uint16_t>((dseg.palette[i] >> (16 - 8 * c) & 0xFF) << 8);
+    fb_cmap all{0, 256, comp[0].data(), comp[1].data(), comp[2].data(), nullptr};
+    (void)os().ioctl(dseg.palfbfd, lx::FbioPutCmap, &all);
 }
 
 // The shadow has 256 entries: the index is taken modulo 256, as operation 90 takes it.

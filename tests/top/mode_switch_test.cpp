@@ -27,6 +27,7 @@ const Config padded{.linePadding = 64};
 const Config noFixedInfo{.failing = {lx::FbioGetFScreenInfo}};
 const Config noMappings{.refuseMmap = true};
 const Config fixedDepth{.fixedDepth = true};
+const Config fixedUnmapped{.fixedDepth = true, .refuseMmap = true};
 const Config legacy24{.bpp = 24};
 const Config drm32{.width = 1920, .height = 1080, .bpp = 32, .drm = true};
 const Config drm32Raises{.width = 1920, .height = 1080, .bpp = 32, .drm = true, .drmRaisesDepth = true};
@@ -73,7 +74,8 @@ protected:
 
 // Negotiating a mode with the device: what each kind of device makes of a request, how the
 // mode is then held, and what the program gets once the outcome is adopted (the pages it
-// may draw and the bytes behind framebuf).
+// may draw and the bytes behind framebuf). A refused request is printed only where the mode
+// cannot be had: not where it is then emulated on a display.
 TEST_F(ModeSwitch, NegotiationOutcomeForEachKindOfDevice)
 {
     using enum ModeHold;
@@ -82,38 +84,41 @@ TEST_F(ModeSwitch, NegotiationOutcomeForEachKindOfDevice)
         Config config;
         int32_t width, height, depth;
         ModeHold hold;
-        Lines negotiated;     // the failure lines of the negotiation
+        bool refused;         // the device refused the request
+        Lines negotiated;     // the other failure lines of the negotiation
         Lines printed;        // all the switch prints, adoption's included
         bool deviceBack;      // the device holds its start-up information again
         size_t fbbytes;       // of the screen the program draws on
     };
     const Case cases[] = {
-        {"legacy", legacy, 640, 480, 8, Native, {}, {}, false, 640 * 480 * 2},
-        {"legacy, true colour", legacy, 800, 600, 24, Native, {}, {}, false, 800 * 600 * 4 * 2},
-        {"legacy with padded lines", padded, 640, 480, 8, EmulateOnDevice, {}, {}, false, 640 * 480 * 2},
-        {"legacy without fixed information", noFixedInfo, 640, 480, 8, Native,
+        {"legacy", legacy, 640, 480, 8, Native, false, {}, {}, false, 640 * 480 * 2},
+        {"legacy, true colour", legacy, 800, 600, 24, Native, false, {}, {}, false, 800 * 600 * 4 * 2},
+        {"legacy with padded lines", padded, 640, 480, 8, EmulateOnDevice, false, {}, {}, false, 640 * 480 * 2},
+        {"legacy without fixed information", noFixedInfo, 640, 480, 8, Native, false,
          {fixedLine}, {fixedLine}, false, 640 * 480 * 2},
-        {"legacy that cannot be mapped", noMappings, 640, 480, 8, Native, {}, {mmapLine}, false, 0},
-        {"fixed depth, another depth", fixedDepth, 640, 480, 8, EmulateOnStartUp, {setLine}, {setLine}, true,
+        {"legacy that cannot be mapped", noMappings, 640, 480, 8, Native, false, {}, {mmapLine}, false, 0},
+        {"fixed depth, another depth", fixedDepth, 640, 480, 8, EmulateOnStartUp, true, {}, {}, true,
          640 * 480 * 2},
-        {"fixed depth, its own depth", fixedDepth, 640, 480, 16, Native, {}, {}, false, 640 * 480 * 2 * 2},
-        {"drm refusing 8 bpp", drm32, 640, 480, 8, EmulateOnStartUp, {setLine}, {setLine}, true, 640 * 480 * 2},
-        {"drm reporting the request while keeping its mode", drm32, 640, 480, 32, EmulateOnStartUp, {}, {}, true,
+        {"fixed depth, its own depth", fixedDepth, 640, 480, 16, Native, false, {}, {}, false, 640 * 480 * 2 * 2},
+        {"drm refusing 8 bpp", drm32, 640, 480, 8, EmulateOnStartUp, true, {}, {}, true, 640 * 480 * 2},
+        {"drm reporting the request while keeping its mode", drm32, 640, 480, 32, EmulateOnStartUp, false, {}, {},
+         true, 640 * 480 * 4 * 2},
+        {"drm raising the depth", drm32Raises, 640, 480, 8, EmulateOnStartUp, false, {}, {}, true, 640 * 480 * 2},
+        {"drm at 24 bits, a 32-bit mode", drm24, 640, 480, 24, EmulateOnStartUp, true, {}, {}, true,
          640 * 480 * 4 * 2},
-        {"drm raising the depth", drm32Raises, 640,
-         480, 8, EmulateOnStartUp, {}, {}, true, 640 * 480 * 2},
-        {"drm at 24 bits, a 32-bit mode", drm24, 640, 480, 24,
-         EmulateOnStartUp, {setLine}, {setLine}, true, 640 * 480 * 4 * 2},
-        {"legacy at 24 bits, its own geometry", legacy24, 1280, 720, 24, Native, {}, {}, false,
+        {"legacy at 24 bits, its own geometry", legacy24, 1280, 720, 24, Native, false, {}, {}, false,
          1280 * 720 * 4 * 2},
-        {"drm started at the requested geometry", drm16, 1280, 720,
-         16, EmulateOnStartUp, {setLine}, {setLine}, true, 1280 * 720 * 2 * 2},
-        {"drm over-allocated, its own geometry", drm16Overalloc,
-         1280, 720, 16, Native, {}, {}, true, 1280 * 720 * 2 * 2},
-        {"drm over-allocated, a smaller mode", drm16Overalloc,
-         640, 480, 16, EmulateOnStartUp, {}, {}, true, 640 * 480 * 2 * 2},
+        {"drm started at the requested geometry", drm16, 1280, 720, 16, EmulateOnStartUp, true, {}, {}, true,
+         1280 * 720 * 2 * 2},
+        {"drm over-allocated, its own geometry", drm16Overalloc, 1280, 720, 16, Native, false, {}, {}, true,
+         1280 * 720 * 2 * 2},
+        {"drm over-allocated, a smaller mode", drm16Overalloc, 640, 480, 16, EmulateOnStartUp, false, {}, {}, true,
+         640 * 480 * 2 * 2},
+        // A refused device that cannot be mapped shows nothing: the mode cannot be had.
+        {"fixed depth that cannot be mapped", fixedUnmapped, 640, 480, 8,
+         EmulateOnStartUp, true, {}, {setLine}, true, 640 * 480 * 2},
         // Without a device the records keep the request, which then looks held.
-        {"no device", legacy, 640, 480, 8, Native, {setLine, fixedLine}, {setLine, fixedLine, mmapLine}, false, 0},
+        {"no device", legacy, 640, 480, 8, Native, true, {fixedLine}, {setLine, fixedLine, mmapLine}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +130,7 @@ TEST_F(ModeSwitch, NegotiationOutcomeForEachKindOfDevice)
         (void)leaveScreen();
         const ModeOutcome outcome = negotiateMode(c.width, c.height, code);
         EXPECT_EQ(outcome.hold, c.hold);
+        EXPECT_EQ(outcome.refused, c.refused);
         EXPECT_EQ(Lines(outcome.lines.begin(), outcome.lines.end()), c.negotiated);
         if (withDevice) {
             EXPECT_EQ(std::memcmp(&fb->var(), &bootVar, sizeof bootVar) == 0, c.deviceBack);

@@ -55,15 +55,19 @@ std::string signalName(const ::testing::TestParamInfo<int>& info)
 int deliverSignal = SIGTERM;
 fb_var_screeninfo varAfterSignal{};
 lx::KernelTermios termiosAfterSignal{};
+int kdBeforeSignal = -1, kdAfterSignal = -1, vtAfterSignal = -1;
 int32_t modeThenSignal()
 {
     intr45(0x101);
     (void)intr99(1);
     auto& sim = static_cast<SimOs&>(os());
+    kdBeforeSignal = sim.terminal().kdMode;
     sim.handlers.at(deliverSignal)(deliverSignal);
     // What the handler left, before the exit path restores anything itself.
     varAfterSignal = static_cast<SimFramebuffer&>(*sim.device("/dev/fb0")).var();
     (void)os().ioctl(0, lx::TcGets, &termiosAfterSignal);
+    kdAfterSignal = sim.terminal().kdMode;
+    vtAfterSignal = sim.terminal().vtMode.mode;
     return 0;
 }
 
@@ -76,6 +80,10 @@ TEST_P(EverySignal, RestoresStartupScreenAndTerminalThenReraises)
     const fb_var_screeninfo startVar = fb->var();
 
     deliverSignal = GetParam();
+    // On a virtual console the program holds while its mode is up, SIGUSR1 and SIGUSR2 ask
+    // for and give back the display; off one they end the program like the others.
+    const bool onConsole = GetParam() != SIGUSR1 && GetParam() != SIGUSR2;
+    term().virtualConsole = onConsole;
     char* argv[] = {const_cast<char*>("prog"), nullptr};
     // The simulated signal does not end the process, so the program runs on to its end
     // afterwards; the checks below look at what the handler did.
@@ -89,6 +97,11 @@ TEST_P(EverySignal, RestoresStartupScreenAndTerminalThenReraises)
     EXPECT_EQ(varAfterSignal.bits_per_pixel, startVar.bits_per_pixel);
     EXPECT_EQ(varAfterSignal.yoffset, 0u);
     EXPECT_EQ(0, std::memcmp(&before, &termiosAfterSignal, sizeof before));
+    if (onConsole) {
+        EXPECT_EQ(kdBeforeSignal, lx::KdGraphics);
+        EXPECT_EQ(kdAfterSignal, lx::KdText);
+        EXPECT_EQ(vtAfterSignal, lx::VtAuto);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EverySignal, ::testing::ValuesIn(endingSignals()), signalName);

@@ -117,7 +117,8 @@ TEST_F(Emulated, DrmDevicesShowMode101CentredAtScale2)
         term().output.clear();
         boot({.width = 1920, .height = 1080, .bpp = bpp, .drm = true, .drmRaisesDepth = raises});
         intr45(0x101);
-        EXPECT_EQ(screenText().find("Error setting variable information.\n") != std::string::npos, !raises);
+        // Refused or not, the mode is shown by emulation: nothing to say.
+        EXPECT_EQ(screenText().find("Error setting variable information."), std::string::npos);
         EXPECT_EQ(dseg.scrwidth, 640);
         EXPECT_EQ(dseg.scrheight2, 960);
         EXPECT_EQ(dseg.scrdepth, 8);
@@ -148,10 +149,9 @@ TEST_F(Emulated, TrueColourModesConvertToTheDeviceFormat)
         term().output.clear();
         boot({.width = 1920, .height = 1080, .bpp = c.bpp, .drm = true, .drmRaisesDepth = raises});
         intr45(c.mode);
-        // A put that fits "succeeds" and changes nothing on the screen.
-        const uint32_t asked = dseg.scrdepth == 16 ? 16u : 32u;
-        const bool refused = raises ? asked > c.bpp : asked != c.bpp;
-        EXPECT_EQ(screenText().find("Error setting variable information.") != std::string::npos, refused);
+        // A put that fits "succeeds" and changes nothing on the screen; one that does not is
+        // refused, and the mode is emulated all the same.
+        EXPECT_EQ(screenText().find("Error setting variable information."), std::string::npos);
         EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));
         ASSERT_NE(dseg.emulated, 0);
         intr43(0, 10);
@@ -254,12 +254,12 @@ TEST_F(Emulated, OverAllocationDecidesWhetherTheBootModeHasTwoPages)
     EXPECT_EQ(fb->var().yoffset, 720u);
 
     // Without it the put is refused, the device keeps start-up's information and the two
-    // pages are emulated.
+    // pages are emulated; the refusal is no error of the user's.
     resetDseg();
     term().output.clear();
     boot({.width = 1280, .height = 720, .bpp = 16, .drm = true});
     intr45(2);
-    EXPECT_NE(screenText().find("Error setting variable information.\n"), std::string::npos);
+    EXPECT_EQ(screenText().find("Error setting variable information."), std::string::npos);
     EXPECT_NE(dseg.emulated, 0);
     EXPECT_EQ(dseg.fbbytes, size_t{1280} * 720 * 2 * 2);
     EXPECT_EQ(0, std::memcmp(&fb->var(), &bootVar, sizeof bootVar));

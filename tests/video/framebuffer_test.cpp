@@ -256,7 +256,8 @@ TEST_F(Framebuffer, FailedStepsPrintTheirLineAndTheSwitchGoesOn)
         const char* line;
     };
     Case cases[] = {
-        {{.fixedDepth = true}, "Error setting variable information.\n"},
+        // Refused, and not shown by emulation either: the device cannot be mapped.
+        {{.fixedDepth = true, .refuseMmap = true}, "Error setting variable information.\n"},
         {{.failing = {lx::FbioGetFScreenInfo}}, "Error reading fixed information.\n"},
         {{.refuseMmap = true}, "Failed to mmap.\n"},
     };

@@ -394,7 +394,8 @@ TEST_F(Kms, TurnedOffOrNotNeededTheCardIsNotOpened)
 namespace rt::test {
 namespace {
 
-// TORUS_KMS=report says on standard error which display shows the mode, and why not KMS.
+// TORUS_KMS=report says on standard error which display shows the mode, and why not KMS; and
+// that /dev/fb0 refused the two pages, which otherwise goes unsaid where the mode is shown.
 TEST_F(Kms, TheReportSaysWhichDisplayShowsTheMode)
 {
     const CardCase cases[] = {   // the line on standard error
@@ -413,7 +414,11 @@ TEST_F(Kms, TheReportSaysWhichDisplayShowsTheMode)
         intr45(0x101);
         intr45(3);
         ASSERT_EQ(os().close(2), 0);
-        EXPECT_EQ(readFile("stderr"), c.expected) << "once: mode 3 is the console's own";
+        EXPECT_EQ(readFile("stderr"), "/dev/fb0 refused 640 x 480 at 8 bits in two pages: the mode is emulated\n" +
+                                          std::string(c.expected) +
+                                          "/dev/fb0 refused 1920 x 1080 at 32 bits in two pages: the mode is emulated\n")
+            << "one display line: mode 3 is the console's own";
+        EXPECT_EQ(screenText().find("Error setting variable information."), std::string::npos);
     }
     unsetenv("TORUS_KMS");
 }

@@ -107,6 +107,15 @@ void SimDrm::lastClose()
     crtc_ = console_;
 }
 
+void SimDrm::consoleShown()
+{
+    if (master_)
+        return;
+    catchUp();
+    pending_.reset();
+    crtc_ = console_;
+}
+
 uint64_t SimDrm::vblankCount() const
 {
     const int64_t since = os_.clock() - epochUs_;

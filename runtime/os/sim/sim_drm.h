@@ -71,6 +71,9 @@ public:
     size_t dumbBuffers() const { return dumbs_.size(); }
     int openCount() const { return openCount_; }
     bool refuseMmap = false;   // mmap of a dumb buffer fails with EINVAL
+    // A console in text mode comes on the display: the kernel's framebuffer helper shows the
+    // console's framebuffer again, unless a master holds the card.
+    void consoleShown();
     uint64_t vblankCount() const;
     int64_t vblankPeriodUs() const;
 

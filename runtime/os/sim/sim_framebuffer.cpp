@@ -70,6 +70,8 @@ SimFramebuffer::SimFramebuffer(Config config) : config_(std::move(config))
     fix_.ypanstep = 1;
     fix_.line_length = static_cast<uint32_t>(lineLength(var_.xres_virtual, var_.bits_per_pixel, c.linePadding));
     fix_.accel = FB_ACCEL_NONE;
+    boot_ = var_;
+    bootFix_ = fix_;
 }
 
 // The colour layout the kernel's virtual framebuffer reports for each depth.
@@ -274,6 +276,41 @@ void* SimFramebuffer::mmap(size_t length, off_t offset)
     }
     mappings.push_back(length);
     return memory_.data() + offset;
+}
+
+void SimFramebuffer::consoleShown(bool ownMode, bool text)
+{
+    if (!ownMode) {
+        var_ = boot_;
+        fix_.line_length = bootFix_.line_length;
+        fix_.visual = bootFix_.visual;
+    }
+    var_.xoffset = var_.yoffset = 0;
+    if (!text)
+        return;
+    for (int i = 0; i < 16; ++i) {
+        red[size_t(i)] = ConsoleColours[i][0];
+        green[size_t(i)] = ConsoleColours[i][1];
+        blue[size_t(i)] = ConsoleColours[i][2];
+    }
+    const uint32_t pixel = consoleTextPixel(), bytes = bytesPerPixel();
+    const uint32_t width = std::min<uint32_t>(var_.xres, fix_.line_length / bytes);
+    for (uint32_t y = 0; y < var_.yres && size_t(y + 1) * fix_.line_length <= memory_.size(); ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            std::memcpy(memory_.data() + size_t(y) * fix_.line_length + size_t(x) * bytes, &pixel, bytes);
+    ++consoleDraws;
+}
+
+uint32_t SimFramebuffer::consoleTextPixel() const
+{
+    switch (var_.bits_per_pixel) {
+    case 8:
+        return 7;
+    case 16:
+        return 0xAD55;   // 0xAAAAAA in RGB 565
+    default:
+        return 0xAAAAAA;
+    }
 }
 
 const uint8_t* SimFramebuffer::shown() const

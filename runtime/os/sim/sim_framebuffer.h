@@ -61,6 +61,22 @@ public:
     // The first byte of the picture the display shows (the panned-to page).
     const uint8_t* shown() const;
 
+    // What the console does to the device when a console comes on the display, as fbcon
+    // does at a switch: it sets that console's mode (the boot mode, unless `ownMode`: the
+    // mode the device has now, which a console in text mode records as programs change it),
+    // shown from offset 0; a console in text mode (`text`) then puts its 16 colours in the
+    // colour map and draws its text over the visible page: here, every pixel the text's grey,
+    // colour 7 (consoleTextPixel).
+    void consoleShown(bool ownMode, bool text);
+    uint32_t consoleTextPixel() const;
+    static constexpr uint16_t ConsoleColours[16][3] = {
+        {0x0000, 0x0000, 0x0000}, {0x0000, 0x0000, 0xAAAA}, {0x0000, 0xAAAA, 0x0000}, {0x0000, 0xAAAA, 0xAAAA},
+        {0xAAAA, 0x0000, 0x0000}, {0xAAAA, 0x0000, 0xAAAA}, {0xAAAA, 0x5555, 0x0000}, {0xAAAA, 0xAAAA, 0xAAAA},
+        {0x5555, 0x5555, 0x5555}, {0x5555, 0x5555, 0xFFFF}, {0x5555, 0xFFFF, 0x5555}, {0x5555, 0xFFFF, 0xFFFF},
+        {0xFFFF, 0x5555, 0x5555}, {0xFFFF, 0x5555, 0xFFFF}, {0xFFFF, 0xFFFF, 0x5555}, {0xFFFF, 0xFFFF, 0xFFFF},
+    };
+    int consoleDraws = 0;             // times a console drew its text on the device
+
     // What the run-time asked.
     fb_var_screeninfo lastPut{};      // the last FBIOPUT_VSCREENINFO as it arrived
     int puts = 0;                     // FBIOPUT_VSCREENINFO requests, refused ones too
@@ -81,6 +97,8 @@ private:
     Config config_;
     fb_var_screeninfo var_{};
     fb_fix_screeninfo fix_{};
+    fb_var_screeninfo boot_{};        // the mode the device started in
+    fb_fix_screeninfo bootFix_{};
     std::vector<uint8_t> memory_;
 };
 

@@ -14,6 +14,7 @@ SimOs::SimOs() : terminal_(std::make_shared<SimTerminal>())
 {
     fds_[0] = Descriptor{TerminalPath, terminal_, -1};
     fds_[1] = Descriptor{TerminalPath, terminal_, -1};
+    terminal_->signalOwner = [this](int signum) { deliver(signum); };
 }
 
 SimOs::~SimOs()
@@ -95,7 +96,12 @@ ssize_t SimOs::read(int fd, void* buf, size_t count)
         errno = EBADF;
         return record(SimCallKind::Read, "", 0, count, -1);
     }
+    interrupted_ = false;
     ssize_t n = d->device ? d->device->read(buf, count) : ::read(d->realFd, buf, count);
+    if (interrupted_ && n <= 0) {
+        errno = EINTR;
+        n = -1;
+    }
     return record(SimCallKind::Read, d->path, 0, count, n);
 }
 
@@ -199,6 +205,7 @@ sighandler_t SimOs::signal(int signum, sighandler_t handler)
     auto it = handlers.find(signum);
     sighandler_t old = it == handlers.end() ? SIG_DFL : it->second;
     handlers[signum] = handler;
+    handlerFlags[signum] = SA_RESTART;   // glibc's signal() restarts interrupted calls
     return old;
 }
 
@@ -214,11 +221,26 @@ int SimOs::sigaction(int signum, const struct sigaction* action, struct sigactio
         if (mask != handlerMasks.end())
             old->sa_mask = mask->second;
     }
+    if (old)
+        old->sa_flags = handlerFlags.count(signum) ? handlerFlags[signum] : 0;
     if (action) {
         handlers[signum] = action->sa_handler;
         handlerMasks[signum] = action->sa_mask;
+        handlerFlags[signum] = action->sa_flags;
     }
     return 0;
+}
+
+void SimOs::deliver(int signum)
+{
+    delivered.push_back(signum);
+    auto it = handlers.find(signum);
+    if (it == handlers.end() || it->second == SIG_DFL || it->second == SIG_IGN)
+        return;
+    auto flags = handlerFlags.find(signum);
+    if (flags == handlerFlags.end() || !(flags->second & SA_RESTART))
+        interrupted_ = true;
+    it->second(signum);
 }
 
 int SimOs::sigprocmask(int how, const sigset_t* set, sigset_t* old)

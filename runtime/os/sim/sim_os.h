@@ -62,8 +62,14 @@ public:
     // to the host process, so a test can deliver a signal by calling the handler.
     std::map<int, sighandler_t> handlers;
     std::map<int, sigset_t> handlerMasks;   // what each handler installed with sigaction blocks
+    std::map<int, int> handlerFlags;        // and its flags (SA_RESTART, ...)
     sigset_t blocked{};                     // the signal mask, kept here as well
     std::vector<int> raised;   // signals the run-time sent to itself
+    // Sends `signum` to the program as the kernel does (the terminal's console switches do):
+    // its handler runs at once, and a read it interrupts without SA_RESTART that has no data
+    // fails with EINTR. Without a handler nothing runs; the signal is still recorded.
+    void deliver(int signum);
+    std::vector<int> delivered;
     // Runs inside raise, where the real signal would take effect (a stop, say); a test looks
     // at the machine from here.
     std::function<void(int)> onRaise;
@@ -82,6 +88,7 @@ private:
     std::map<int, Descriptor> fds_;
     std::map<void*, size_t> realMappings_;   // mappings of real files, given back by munmap
     int64_t clockUs_ = 1700000000LL * 1000000;   // a fixed, ordinary date
+    bool interrupted_ = false;   // a handler without SA_RESTART ran during the current call
 };
 
 } // namespace rt

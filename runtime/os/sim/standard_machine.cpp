@@ -55,6 +55,14 @@ StandardDevices buildStandardMachine(SimOs& machine, const MachineParts& parts)
     }
     d.keyboard = std::make_shared<SimEventKeyboard>();
     machine.addDevice(EventKeyboardPath, d.keyboard);
+    // A console coming on the display takes the framebuffer device, and the DRM card where
+    // no master holds it.
+    SimTerminal& term = machine.terminal();
+    term.onShown = [&term, fb = d.framebuffer, card = d.card](int shown, bool text) {
+        fb->consoleShown(shown == term.number && text, text);
+        if (card && text)
+            card->consoleShown();
+    };
     machine.autoAdvanceUs = 1;
     return d;
 }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/sim/sim_mouse.h"
@@ -166,6 +172,197 @@ TEST_F(SimTerminalTest, VirtualConsoleAnswersShiftAndLockState)
     EXPECT_EQ(req[0], 6);
     EXPECT_EQ(os().ioctl(0, lx::KdGkbLed, led), -1);
     EXPECT_EQ(errno, ENOTTY);
+}
+
+// The virtual console's mode and switching requests, in the order a probe program sent them
+// on tty1 of Debian's 6.1 kernel under the harness, with the kernel's answers: the result
+// (or -errno), the console shown after the request and the signals sent to the owner so far.
+TEST_F(SimTerminalTest, VirtualConsoleRequestsAnswerAsTheKernelDid)
+{
+    enum Kind { Value, SetMode, GetKd, Null };
+    struct Step {
+        const char* what;
+        Kind kind;
+        unsigned long request;
+        int value;   // Value: the argument; SetMode: the mode; GetKd: the mode expected
+        int answer, shown;
+        std::vector<int> signals;
+    };
+    using lx::KdSetMode, lx::VtRelDisp, lx::VtActivate, lx::VtSetMode;
+    const std::vector<int> none, rel1 = {SIGUSR1}, rel2 = {SIGUSR1, SIGUSR1}, rel3 = {SIGUSR1, SIGUSR1, SIGUSR1},
+                                 rel4 = {SIGUSR1, SIGUSR1, SIGUSR1, SIGUSR1},
+                                 acq = {SIGUSR1, SIGUSR1, SIGUSR1, SIGUSR1, SIGUSR2};
+    const Step steps[] = {
+        {"text mode at first", GetKd, 0, lx::KdText, 0, 1, none},
+        {"KDGETMODE without a word", Null, lx::KdGetMode, 0, -EFAULT, 1, none},
+        {"KDSETMODE 7", Value, KdSetMode, 7, -EINVAL, 1, none},
+        {"KDSETMODE KD_TEXT0 is text", Value, KdSetMode, lx::KdText0, 0, 1, none},
+        {"VT_SETMODE without a record", Null, VtSetMode, 0, -EFAULT, 1, none},
+        {"VT_SETMODE mode 2", SetMode, 0, 2, -EINVAL, 1, none},
+        {"VT_RELDISP 1 under VT_AUTO", Value, VtRelDisp, 1, -EINVAL, 1, none},
+        {"VT_RELDISP VT_ACKACQ under VT_AUTO", Value, VtRelDisp, lx::VtAckAcq, -EINVAL, 1, none},
+        {"KD_GRAPHICS", Value, KdSetMode, lx::KdGraphics, 0, 1, none},
+        {"KD_GRAPHICS again", Value, KdSetMode, lx::KdGraphics, 0, 1, none},
+        {"graphics without VT_PROCESS ignores a switch", Value, VtActivate, 2, 0, 1, none},
+        {"VT_PROCESS", SetMode, 0, lx::VtProcess, 0, 1, none},
+        {"VT_RELDISP 0, no switch waiting", Value, VtRelDisp, 0, -EINVAL, 1, none},
+        {"VT_RELDISP 1, no switch waiting", Value, VtRelDisp, 1, -EINVAL, 1, none},
+        {"VT_RELDISP VT_ACKACQ, no switch waiting", Value, VtRelDisp, lx::VtAckAcq, 0, 1, none},
+        {"VT_RELDISP 5, no switch waiting", Value, VtRelDisp, 5, -EINVAL, 1, none},
+        {"VT_ACTIVATE 0", Value, VtActivate, 0, -ENXIO, 1, none},
+        {"VT_ACTIVATE 64", Value, VtActivate, 64, -ENXIO, 1, none},
+        {"VT_ACTIVATE 2 sends the release signal", Value, VtActivate, 2, 0, 1, rel1},
+        {"VT_RELDISP 0 refuses", Value, VtRelDisp, 0, 0, 1, rel1},
+        {"VT_ACTIVATE of the console shown", Value, VtActivate, 1, 0, 1, rel1},
+        {"VT_ACTIVATE 2 again", Value, VtActivate, 2, 0, 1, rel2},
+        {"VT_ACTIVATE 3 while it waits", Value, VtActivate, 3, 0, 1, rel3},
+        {"VT_SETMODE forgets the waiting switch", SetMode, 0, lx::VtProcess, 0, 1, rel3},
+        {"so VT_RELDISP 1 has none to let go", Value, VtRelDisp, 1, -EINVAL, 1, rel3},
+        {"VT_ACTIVATE 2", Value, VtActivate, 2, 0, 1, rel4},
+        {"VT_RELDISP 1 lets it go", Value, VtRelDisp, 1, 0, 2, rel4},
+        {"the console away keeps its mode", GetKd, 0, lx::KdGraphics, 0, 2, rel4},
+        {"VT_RELDISP 1 while away", Value, VtRelDisp, 1, -EINVAL, 2, rel4},
+        {"KD_GRAPHICS while away", Value, KdSetMode, lx::KdGraphics, 0, 2, rel4},
+        {"VT_ACTIVATE 1 from console 2 sends the acquire signal", Value, VtActivate, 1, 0, 1, acq},
+        {"VT_RELDISP VT_ACKACQ", Value, VtRelDisp, lx::VtAckAcq, 0, 1, acq},
+        {"VT_RELDISP 1 after the acquire", Value, VtRelDisp, 1, -EINVAL, 1, acq},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        errno = 0;
+        int r = 0;
+        int kd = -1;
+        lx::VtMode mode{static_cast<char>(st.value), 1, SIGUSR1, SIGUSR2, 7};
+        switch (st.kind) {
+        case Value:
+            r = os().ioctl(0, st.request, reinterpret_cast<void*>(intptr_t{st.value}));
+            break;
+        case SetMode:
+            r = os().ioctl(0, lx::VtSetMode, &mode);
+            break;
+        case GetKd:
+            r = os().ioctl(0, lx::KdGetMode, &kd);
+            EXPECT_EQ(kd, st.value);
+            break;
+        case Null:
+            r = os().ioctl(0, st.request, nullptr);
+            break;
+        }
+        EXPECT_EQ(r < 0 ? -errno : r, st.answer);
+        EXPECT_EQ(term().shown, st.shown);
+        EXPECT_EQ(sim().delivered, st.signals);
+    }
+    lx::VtMode got{};
+    ASSERT_EQ(os().ioctl(0, lx::VtGetMode, &got), 0);
+    EXPECT_EQ(got.mode, lx::VtProcess);
+    EXPECT_EQ(got.waitv, 1);
+    EXPECT_EQ(got.relsig, SIGUSR1);
+    EXPECT_EQ(got.acqsig, SIGUSR2);
+    EXPECT_EQ(got.frsig, 0) << "the kernel sets it to 0";
+    lx::VtStat state{};
+    ASSERT_EQ(os().ioctl(0, lx::VtGetState, &state), 0);
+    EXPECT_EQ(state.v_active, 1);
+    EXPECT_EQ(state.v_state, 0x3) << "bit 0, and bit 1: console 1 is open";
+    uint32_t dev = 0;
+    ASSERT_EQ(os().ioctl(0, lx::TiocGDev, &dev), 0);
+    EXPECT_EQ(dev, 0x401u) << "4:1, /dev/tty1";
+}
+
+// Off a virtual console (the kernel answered so on a pseudo terminal, the serial line and the
+// serial console) every mode and switching request is ENOTTY; without the right to the
+// console, the changing ones are EPERM.
+TEST_F(SimTerminalTest, ConsoleRequestsOffAVirtualConsoleOrWithoutTheRight)
+{
+    int kd = 0;
+    lx::VtMode mode{};
+    lx::VtStat state{};
+    struct Case {
+        const char* what;
+        unsigned long request;
+        void* arg;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"KDGETMODE", lx::KdGetMode, &kd, false},   {"KDSETMODE", lx::KdSetMode, nullptr, true},
+        {"VT_GETMODE", lx::VtGetMode, &mode, false}, {"VT_SETMODE", lx::VtSetMode, &mode, true},
+        {"VT_GETSTATE", lx::VtGetState, &state, false}, {"VT_RELDISP", lx::VtRelDisp, nullptr, true},
+        {"VT_ACTIVATE", lx::VtActivate, reinterpret_cast<void*>(intptr_t{2}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        term().virtualConsole = false;
+        errno = 0;
+        EXPECT_EQ(os().ioctl(0, c.request, c.arg), -1);
+        EXPECT_EQ(errno, ENOTTY);
+        term().virtualConsole = true;
+        term().permitted = false;
+        errno = 0;
+        EXPECT_EQ(os().ioctl(0, c.request, c.arg) < 0 ? errno : 0, c.changes ? EPERM : 0);
+        term().permitted = true;
+    }
+    EXPECT_EQ(term().shown, 1);
+    term().virtualConsole = false;
+    uint32_t dev = 0;
+    ASSERT_EQ(os().ioctl(0, lx::TiocGDev, &dev), 0);
+    EXPECT_EQ(dev, 0x8800u) << "136:0, /dev/pts/0";
+}
+
+// The same requests on a real pseudo terminal of this machine's kernel, and on the simulated
+// terminal that is no virtual console: the same answers.
+TEST(KernelPtyConsoleRequests, FailAsOnTheSimulatedTerminal)
+{
+    if (!std::string(TORUS_TARGET_EMULATOR).empty())
+        GTEST_SKIP() << "under an emulator its own ioctl table answers, not the kernel";
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int pts = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(pts, 0);
+    SimOs machine;
+    machine.terminal().virtualConsole = false;
+    for (unsigned long request : {lx::KdGetMode, lx::KdSetMode, lx::VtGetMode, lx::VtSetMode, lx::VtGetState,
+                                  lx::VtRelDisp, lx::VtActivate, lx::KdGkbLed, lx::TiocLinux}) {
+        SCOPED_TRACE(request);
+        uint8_t record[64] = {6};
+        // KDSETMODE, VT_RELDISP and VT_ACTIVATE take a value; 1 is a valid one for each.
+        void* arg = request == lx::KdSetMode || request == lx::VtRelDisp || request == lx::VtActivate
+                        ? reinterpret_cast<void*>(intptr_t{1})
+                        : record;
+        errno = 0;
+        const int kernel = ::ioctl(pts, request, arg);
+        const int kernelErr = errno;
+        errno = 0;
+        const int simulated = machine.ioctl(0, request, arg);
+        EXPECT_EQ(simulated, kernel);
+        EXPECT_EQ(errno, kernelErr);
+    }
+    ::close(pts);
+    ::close(master);
+}
+
+// A read that waits for a key is interrupted by a signal whose handler does not restart it
+// (EINTR), and goes on under SA_RESTART.
+TEST_F(SimTerminalTest, ASwitchSignalInterruptsAWaitingRead)
+{
+    static int caught = 0;
+    caught = 0;
+    struct sigaction a{};
+    a.sa_handler = [](int) { ++caught; };
+    ASSERT_EQ(os().sigaction(SIGUSR1, &a, nullptr), 0);
+    lx::VtMode mode{static_cast<char>(lx::VtProcess), 0, SIGUSR1, SIGUSR2, 0};
+    ASSERT_EQ(os().ioctl(0, lx::VtSetMode, &mode), 0);
+    term().onStarved = [this] { term().switchTo(2); };
+    char b;
+    errno = 0;
+    EXPECT_EQ(os().read(0, &b, 1), -1);
+    EXPECT_EQ(errno, EINTR);
+    EXPECT_EQ(caught, 1);
+
+    a.sa_flags = SA_RESTART;
+    ASSERT_EQ(os().sigaction(SIGUSR1, &a, nullptr), 0);
+    EXPECT_EQ(os().read(0, &b, 1), 0) << "restarted: the empty queue reads as end of input";
+    EXPECT_EQ(caught, 2);
 }
 
 TEST_F(SimTerminalTest, PushedByteWaitsInTheInputQueue)

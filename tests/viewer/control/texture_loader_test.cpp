@@ -110,7 +110,7 @@ protected:
     int load(const std::string& file)
     {
         writeFile("texture.bmp", file);
-        return runProgram([] {
+        return runProgram([this] {
             MakeGlobalArrays();
             std::memset(BackBuffer[0], Untouched, ViewSize * ViewSize);
             std::memset(Texture, Untouched, TextureWidth * TextureHeight);
@@ -118,8 +118,12 @@ protected:
             std::memset(ShadeTable[0], Untouched, ShadeLevels * 256);
             rt::intr45(0x101);
             LoadTexture();
+            // The colour map as the loaded program shows it; at the end the console's text
+            // mode puts its own colours back.
+            shownPalette = screenshot::displayed(fb()).palette;
         });
     }
+    std::array<uint32_t, 256> shownPalette{};
 
     // Closes of texture.bmp, by whichever name the loader opened it.
     size_t textureCloses()
@@ -162,9 +166,8 @@ TEST_F(TextureLoader, AFullFileFillsTextureTopRowFirstAndBothPalettes)
         g = static_cast<uint8_t>(i == 9 ? 0x80 : 255 - i);
         b = static_cast<uint8_t>(i == 9 ? 0x10 : i / 3);
     };
-    uint32_t shownColour = 0;
     int status = load(MakeBmp(bmp));
-    shownColour = screenshot::displayed(fb()).palette[9];
+    const uint32_t shownColour = shownPalette[9];
 
     EXPECT_EQ(status, 0);
     for (int y = 0; y < 480; ++y)
