@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "apps/version/version.h"
-#include "runtime/top/startup.h"
+#include <vtgfx/program.h>
+
 #include "viewer/control/main_program.h"
 
 int main(int argc, char** argv)

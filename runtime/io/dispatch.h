@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <vtgfx/devices.h>
+
 #include "runtime/io/pseudo_device.h"
 
 namespace rt {
@@ -34,15 +36,6 @@ int32_t chin();          // delivers lastch instead when backfl is set; 0x1A aft
 void chout(int32_t c);   // bits 8 and 9 of the device number are ignored
 void close();
 
-int32_t intr7(int32_t device);                      // read one character
-void intr8(int32_t device, int32_t c);              // write one character
-void intr9(int32_t device);                         // write carriage return, line feed
-void intr12(int32_t device, const uint8_t* text);   // text ended by a byte with bit 7 set
-void intr13(int32_t device);                        // open for input
-void intr14(int32_t device);                        // open for output
-void intr15(int32_t device);                        // close
-void intr83();                                      // the next read repeats lastch
-void intr255(int32_t device, const uint8_t* text);  // zero-terminated text
 void intr12a(int32_t device, const uint8_t* text);  // operation 255 under its second name
 void intr12b(const uint8_t* text);                  // zero-terminated text, current device
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <vtgfx/screen.h>
+
 #include "runtime/base/records.h"
 #include "runtime/video/pixel_format.h"
 
@@ -58,9 +60,5 @@ ModeOutcome negotiateMode(int32_t width, int32_t height, int32_t code);
 // back the old screen, clears page 0 and, for palette modes, loads the default palette.
 void adoptMode(const ModeOutcome& outcome, const ScreenHandover& old, int32_t width, int32_t height,
                int32_t code);
-
-ScreenRecord* intr97();                           // the screen record
-int32_t intr98();                                 // wait for the vertical retrace
-int32_t intr99(int32_t page);                     // show page (page AND 1)
 
 } // namespace rt
