@@ -10,7 +10,7 @@
 #include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/drawing.h"
-#include "runtime/base/builtin_fonts.h"
+#include "runtime/video/fonts/builtin_fonts.h"
 #include "runtime/io/graphics_input.h"
 #include "runtime/video/graphics_text.h"
 #include "tests/support/sim_machine.h"
