@@ -12,8 +12,6 @@ namespace rt {
 
 namespace {
 
-constexpr int32_t EOF_CHAR = 0x1A;
-
 // The device a dispatcher acts on, or -1 (after raising error 3) when it is out of range.
 // `ignored` names the bits of the device number that the action does not look at.
 int32_t deviceOf(uint32_t ignored)

@@ -18,8 +18,6 @@
 namespace rt {
 namespace {
 
-constexpr int32_t EOF_CHAR = 0x1A;
-
 class DispatchTest : public test::SimMachine {
 protected:
     // Empties device 8, puts `bytes` in it and opens it for reading.
