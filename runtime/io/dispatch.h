@@ -16,12 +16,16 @@ using OpenRoutine = void (*)();          // open for input, open for output, clo
 using ReadRoutine = int32_t (*)();       // read one character
 using WriteRoutine = void (*)(int32_t);  // write one character
 
-// One row per device: open input, open output, read, write, close.
-extern const OpenRoutine openit[ndevices];
-extern const OpenRoutine openot[ndevices];
-extern const ReadRoutine chint[ndevices];
-extern const WriteRoutine choutt[ndevices];
-extern const OpenRoutine closet[ndevices];
+// A device's routines for the five actions.
+struct DeviceRow {
+    OpenRoutine openit;    // open for input
+    OpenRoutine openot;    // open for output
+    ReadRoutine chint;     // read one character
+    WriteRoutine choutt;   // write one character
+    OpenRoutine closet;    // close
+};
+// One row per device, indexed by device number.
+extern const DeviceRow devtbl[ndevices];
 
 // The routines of an absent device: they do nothing, and a read delivers end of input.
 void dumio();
