@@ -21,7 +21,8 @@ struct UnsignedDivision {
 // 2147483647 with the dividend's sign and the remainder 0. -2147483648 / -1 wraps to
 // -2147483648, remainder 0.
 SignedDivision sdiv(int32_t dividend, int32_t divisor);
-// Unsigned 32-bit division; the divisor must not be 0.
+// Unsigned 32-bit division. Divisor 0 raises error 1; with its trap off the quotient is
+// 4294967295 and the remainder 0.
 UnsignedDivision udiv(uint32_t dividend, uint32_t divisor);
 // The division of the application's expressions: the quotient of sdiv.
 int32_t sdivx(int32_t dividend, int32_t divisor);

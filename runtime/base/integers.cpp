@@ -7,7 +7,15 @@
 
 namespace rt {
 
-UnsignedDivision udiv(uint32_t dividend, uint32_t divisor) { return {dividend / divisor, dividend % divisor}; }
+UnsignedDivision udiv(uint32_t dividend, uint32_t divisor)
+{
+    // The signed division never passes 0 here, but a program may: error 1, as for signed.
+    if (divisor == 0) {
+        error(ErrDivZero);
+        return {0xFFFFFFFFu, 0};
+    }
+    return {dividend / divisor, dividend % divisor};
+}
 
 SignedDivision sdiv(int32_t dividend, int32_t divisor)
 {

@@ -88,6 +88,22 @@ TEST_F(Integers, DivisionByZeroWithTheTrapOnAbortsWithError1)
     EXPECT_EQ(dseg.errnum, ErrDivZero);
 }
 
+// A program may divide unsigned by 0 itself (signed division and operation 1 never do): the
+// same error 1 as the signed division, and with its trap off the largest quotient.
+TEST_F(Integers, UnsignedDivisionByZeroRaisesError1)
+{
+    intr17(~1);
+    for (uint32_t dividend : {0u, 7u, 0xFFFFFFFFu}) {
+        UnsignedDivision d = udiv(dividend, 0);
+        EXPECT_EQ(d.quotient, 0xFFFFFFFFu) << dividend;
+        EXPECT_EQ(d.remainder, 0u) << dividend;
+        EXPECT_EQ(intr22(), ErrDivZero);
+    }
+    intr17(-1);
+    EXPECT_THROW(udiv(1, 0), AppUnwind);
+    EXPECT_EQ(dseg.errnum, ErrDivZero);
+}
+
 TEST_F(Integers, SmallOperations)
 {
     struct Case {
