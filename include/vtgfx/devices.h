@@ -10,6 +10,9 @@ namespace rt {
 // End of input: what a read delivers on every device when nothing is left to read.
 constexpr int32_t EOF_CHAR = 0x1A;
 
+// A string literal as the bytes the text operations take: intr255(0, bytes("hello")).
+inline const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+
 int32_t intr7(int32_t device);                      // read one character
 void intr8(int32_t device, int32_t c);              // write one character
 void intr9(int32_t device);                         // write carriage return, line feed
