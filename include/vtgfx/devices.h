@@ -20,7 +20,7 @@ void intr12(int32_t device, const uint8_t* text);   // text ended by a byte with
 void intr13(int32_t device);                        // open for input
 void intr14(int32_t device);                        // open for output
 void intr15(int32_t device);                        // close
-void intr83();                                      // the next read repeats lastch
+void intr83();                                      // the next read repeats the last character
 void intr255(int32_t device, const uint8_t* text);  // zero-terminated text
 void intr71(int32_t device, const uint8_t* s);   // write a zero- or 0xA0-ended string
 

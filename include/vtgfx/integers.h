@@ -17,7 +17,7 @@ struct UnsignedDivision {
 };
 
 // Signed division, truncated toward zero; the remainder takes the dividend's sign and is
-// also left in dseg.remain. Divisor 0 raises error 1; with its trap off the quotient is
+// also left for operation 2. Divisor 0 raises error 1; with its trap off the quotient is
 // 2147483647 with the dividend's sign and the remainder 0. -2147483648 / -1 wraps to
 // -2147483648, remainder 0.
 SignedDivision sdiv(int32_t dividend, int32_t divisor);

@@ -20,7 +20,8 @@ struct ScreenRecord {
     int32_t bytesPerLine = 0;
 };
 
-// What operation 86 returns: position and buttons. MouseMove follows it directly in dseg.
+// What operation 86 returns: position and buttons. The movement of operation 87 follows it
+// directly, so it can be read through the same address.
 struct MouseState {
     int32_t micex = 0;     // x in pixels, 0 .. scrwidth inclusive
     int32_t micey = 0;     // y in pixels, 0 .. scrheight inclusive
