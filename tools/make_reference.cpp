@@ -23,6 +23,7 @@
 
 #include "runtime/base/errors.h"
 #include "runtime/top/catalogue.h"
+#include "runtime/video/framebuffer.h"
 
 namespace {
 
@@ -39,10 +40,30 @@ struct Declaration {
     std::string text;                 // the declaration, without its trailing comment
 };
 
-// The sections of the operations, in the order the reference gives them.
+// The mode table of operation 45, from the run-time's own.
+void modeTable(std::ostream& o)
+{
+    o << "### The mode table\n\n"
+         "Operation 45's numbers, their geometry and depth code (0: 128 colours with exclusive-or, 8: 256 "
+         "colours from the palette, 16: 16-bit pixels, 24 and 32: 0xRRGGBB). Mode 3 is the console's own "
+         "mode, whatever its row says; any number not in the table gives the last row's mode.\n\n"
+         "| mode | width x height | depth code |\n|---|---|---|\n";
+    for (const rt::ModeRow* row = rt::svtbl;; ++row) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, row->mode < 0 ? "any other" : "0x%02X", static_cast<unsigned>(row->mode));
+        o << "| " << mode << " | " << row->width << " x " << row->height << " | " << row->depth << " |\n";
+        if (row->mode == -1)
+            break;
+    }
+    o << "\n";
+}
+
+// The sections of the operations, in the order the reference gives them; a section may end
+// with a table of its own.
 struct Section {
     const char* header;
     const char* title;
+    void (*table)(std::ostream&) = nullptr;
 };
 const Section sections[] = {
     {"vtgfx/program.h", "Start-up and restart"},
@@ -56,7 +77,7 @@ const Section sections[] = {
     {"vtgfx/number_text.h", "Number text"},
     {"vtgfx/reals.h", "Real numbers"},
     {"vtgfx/sound.h", "Sound"},
-    {"vtgfx/modes.h", "Video modes"},
+    {"vtgfx/modes.h", "Video modes", modeTable},
     {"vtgfx/screen.h", "The screen"},
     {"vtgfx/palette.h", "Palette"},
     {"vtgfx/drawing.h", "Drawing"},
@@ -358,6 +379,8 @@ std::string reference(const std::vector<Header>& headers)
             if (*op.example)
                 codeBlock(op.example);
         }
+        if (s.table)
+            s.table(o);
     }
     for (const auto& [n, d] : declared) {
         bool placed = false;

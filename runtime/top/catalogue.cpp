@@ -208,11 +208,12 @@ const Operation catalogue[] = {
      .result = "the pixel's stored value: a byte in depth codes 0 and 8, 16 bits in 16, 0xRRGGBB in 24, the "
                "whole word in 32; 0 outside the drawable area."},
     {OP(45, "framebuffer", "set a video mode by number"),
-     .rules = "Looks `mode` up in the mode table (0x101 is 640 x 480 with 256 colours, 0x13 320 x 200, "
-              "0x111 640 x 480 at 16 bits, 0x112 at 24; a number not in it gives 640 x 480 with 256 "
-              "colours), clears the console text and switches as operation 84 does. Mode 3 puts back the "
+     .rules = "Looks `mode` up in [the mode table](#the-mode-table) (0x101 is 640 x 480 with 256 "
+              "colours, 0x13 320 x 200, 0x111 640 x 480 at 16 bits, 0x112 at 24; a number not in it gives "
+              "640 x 480 with 256 colours), clears the console text and switches as operation 84 does. Mode 3 puts back the "
               "mode the console had at start-up. Modes 0 to 3 show the console's text cursor again. Where "
-              "the framebuffer cannot hold the mode (the Pi's KMS console) the run-time draws into a "
+              "the framebuffer cannot hold the mode (the DRM framebuffer of a current Raspberry Pi OS) "
+              "the run-time draws into a "
               "surface of the mode and shows it scaled on the real screen; the program sees no "
               "difference. A switch the device refuses prints a line on standard output and goes on; "
               "no error is raised.",
@@ -255,8 +256,9 @@ const Operation catalogue[] = {
     {OP(55, "reals", "exponential"), .result = MATHS("exp")},
     {OP(56, "reals", "sine"), .result = "the sine of `x` (radians).",
      .rules = "The run-time's own: for |x| up to 2^20 it is within one unit in the last place and the "
-              "same bits on every machine, so pictures built from it match everywhere; an infinity or a "
-              "NaN gives NaN. No error."},
+              "same bits on every machine, so pictures built from it match everywhere; beyond that it is "
+              "the C maths library's, which may differ between machines. An infinity or a NaN gives NaN. "
+              "No error."},
     {OP(57, "reals", "two-argument arc tangent"),
      .result = "the angle of the point (`x`, `y`): `atan2(y, x)` of the C maths library. Note the order: `y` first."},
     {OP(58, "reals", "floating remainder"), .result = MATHS("fmod") " -7 and 3 give -1."},
