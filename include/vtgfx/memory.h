@@ -22,8 +22,8 @@ private:
 // Builds an array of element size `elementSize` with the given dimensions (outermost first)
 // on the heap, stores its reference into the pointer-sized slot `variable` and returns the
 // outermost block. Pointer slots are pointer-sized for every element size. When the array
-// does not fit (error 2 with its trap off) nothing is written but a null reference, the heap
-// top stays where it was and the result is null. Without dimensions nothing is built: the
+// does not fit, or the heap top lies outside the heap (error 2 with its trap off), nothing is
+// written but a null reference, the heap top stays where it was and the result is null. Without dimensions nothing is built: the
 // variable and the result are null.
 uint8_t* mkarray(std::initializer_list<int32_t> dims, int32_t elementSize, void* variable);
 
