@@ -233,8 +233,9 @@ const Operation catalogue[] = {
     {OP(48, "number text", "write a real"), .errors = raises(ErrIo), .fallback = WRITE_FALLBACK,
      .rules = "Writes `x` in the layout of operation 52 (5 places before and 5 digits after the point at "
               "start-up: 3.14159265 comes out as `    3.14159`). The last digit is rounded; digits past "
-              "the 15th significant one are zeros; NaN writes `NAN`, infinities `INF` and `-INF`. Error 3 "
-              "when " DEVICE_ERROR_WRITE "."},
+              "the 15th significant one are zeros; a negative number that rounds to 0 keeps its sign "
+              "(`-0`), while -0.0 has none; NaN writes `NAN`, infinities `INF` and `-INF`, without fill. "
+              "Error 3 when " DEVICE_ERROR_WRITE "."},
     {OP(49, "reals", "integer to real"), .result = "`n` as a real, exactly."},
     {OP(50, "reals", "real to nearest integer"), .result = "`x` rounded to the nearest integer, halves to even.",
      .errors = raises(ErrFixOverflow),
