@@ -3,7 +3,8 @@
 
 The layers, top to bottom (a file may include its own layer and any layer below it):
 
-    apps            apps/
+    apps            apps/, tools/
+    examples        examples/
     viewer control  viewer/control/
     viewer render   viewer/render/
     viewer data     viewer/data/
@@ -12,12 +13,15 @@ The layers, top to bottom (a file may include its own layer and any layer below 
     mouse           runtime/mouse/
     video           runtime/video/
     runtime base    runtime/base/
+    fonts           runtime/video/fonts/   (the built-in fonts' data, which the text state starts from)
     os              runtime/os/            (the simulated machine, runtime/os/sim/, is apart)
+    public          include/vtgfx/         (the interface the run-time implements: <vtgfx/...>)
 
 Further rules:
-  - The viewer sees the run-time's operations and records only: no runtime/os/ header, no
-    state header (*_state.h, dseg.h) and no kernel header (<linux/...>, <asm/...>), neither
-    directly nor through a run-time header it includes.
+  - The public interface includes nothing but itself and the C++ standard headers, so nothing
+    of dseg, the state records, runtime/os/ or the kernel's headers reaches a program.
+  - A program (the viewer, an example, torus-viewer, key-wait) sees only the public interface
+    of the run-time: no runtime/ header at all.
   - Only tests/ and the headless apps may include the simulated machine (runtime/os/sim/);
     torus-viewer, like the run-time itself, cannot.
   - Kernel headers appear in runtime/os/ and nowhere else in runtime/ and viewer/, except
@@ -29,8 +33,10 @@ import pathlib
 import re
 import sys
 
-LAYERS = [  # (name, path prefix), top first
+LAYERS = [  # (name, path prefix), top first; a path belongs to its longest matching prefix
     ("apps", "apps/"),
+    ("apps", "tools/"),
+    ("examples", "examples/"),
     ("viewer control", "viewer/control/"),
     ("viewer render", "viewer/render/"),
     ("viewer data", "viewer/data/"),
@@ -39,69 +45,58 @@ LAYERS = [  # (name, path prefix), top first
     ("mouse", "runtime/mouse/"),
     ("video", "runtime/video/"),
     ("runtime base", "runtime/base/"),
+    ("fonts", "runtime/video/fonts/"),
     ("os", "runtime/os/"),
+    ("public", "include/vtgfx/"),
 ]
+RANKS = {}
+for _name, _prefix in LAYERS:
+    RANKS.setdefault(_name, len(RANKS))
+PUBLIC = "include/vtgfx/"
 SIM = "runtime/os/sim/"
+# Programs on the run-time: they see its public interface only.
+PROGRAMS = ("viewer/", "examples/", "apps/torus-viewer/", "apps/key-wait/")
 # Programs that run on the simulated machine and so may include it.
 SIM_USERS = ("apps/torus-sim/", "apps/torus-window/", "apps/screenshot/")
 # Files outside runtime/os that include a kernel header, and why.
 KERNEL_HEADER_USERS = {}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
-SOURCES = ("apps", "viewer", "runtime")
+SOURCES = ("apps", "tools", "examples", "viewer", "runtime", "include")
 
 
 def layer_of(path):
-    for rank, (name, prefix) in enumerate(LAYERS):
-        if path.startswith(prefix):
-            return rank, name
-    return None, None
+    best = None
+    for name, prefix in LAYERS:
+        if path.startswith(prefix) and (best is None or len(prefix) > len(best[1])):
+            best = (name, prefix)
+    if best is None:
+        return None, None
+    return RANKS[best[0]], best[0]
 
 
-def is_state_header(path):
-    name = path.rsplit("/", 1)[-1]
-    return name.endswith("_state.h") or name == "dseg.h"
+def is_kernel(target):
+    return target.startswith(("linux/", "asm/", "drm/"))
 
 
-def includes_of(root, path, cache):
-    """The quoted and angled includes of one file: [(kind, target, line)]."""
-    if path not in cache:
-        file = root / path
-        found = []
-        if file.is_file():
-            text = file.read_text(errors="replace")
-            for match in INCLUDE.finditer(text):
-                kind, target = match.groups()
-                found.append((kind, target, text.count("\n", 0, match.start()) + 1))
-        cache[path] = found
-    return cache[path]
+def is_standard(target):
+    """A C++ standard header: <cstdint>, <initializer_list> (no folder, no .h)."""
+    return "/" not in target and "." not in target
 
 
-def hidden_from_viewer(kind, target):
-    if kind == "<":
-        return target.startswith(("linux/", "asm/", "drm/"))
-    return target.startswith("runtime/os/") or is_state_header(target)
-
-
-def reached_internal(root, target, cache):
-    """The first run-time internal that a run-time header brings in, following its includes."""
-    seen, todo = set(), [target]
-    while todo:
-        path = todo.pop()
-        if path in seen:
-            continue
-        seen.add(path)
-        for kind, inner, _ in includes_of(root, path, cache):
-            if hidden_from_viewer(kind, inner):
-                return f"{path} includes {inner}"
-            if kind == '"' and inner.startswith("runtime/"):
-                todo.append(inner)
+def target_path(kind, target):
+    """The tree path an include names: quoted ones from the root, <vtgfx/...> from include/."""
+    if kind == '"':
+        return target
+    if target.startswith("vtgfx/"):
+        return "include/" + target
     return None
 
 
 def problems(root):
-    cache = {}
     for top in SOURCES:
+        if not (root / top).is_dir():
+            continue
         for file in sorted((root / top).rglob("*")):
             if file.suffix not in (".h", ".cpp") or not file.is_file():
                 continue
@@ -112,26 +107,27 @@ def problems(root):
                 kind, target = match.groups()
                 line = text.count("\n", 0, match.start()) + 1
                 where = f"{path}:{line}: includes {target}"
-                if kind == "<":
-                    kernel = target.startswith(("linux/", "asm/", "drm/"))
-                    if kernel and path.startswith(("runtime/", "viewer/")) \
+                if path.startswith(PUBLIC):
+                    if not (kind == "<" and (target.startswith("vtgfx/") or is_standard(target))):
+                        yield f"{where}: the public interface includes only itself and standard headers"
+                    continue
+                if kind == "<" and is_kernel(target):
+                    if path.startswith(("runtime/", "viewer/", "examples/")) \
                             and not path.startswith("runtime/os/") \
                             and path not in KERNEL_HEADER_USERS:
                         yield f"{where}: kernel headers belong to runtime/os"
                     continue
-                if target.startswith(SIM) and not path.startswith(SIM) \
+                tpath = target_path(kind, target)
+                if tpath is None:
+                    continue
+                if tpath.startswith(SIM) and not path.startswith(SIM) \
                         and not path.startswith(SIM_USERS):
                     yield f"{where}: only tests and the headless apps may use the simulated machine"
                     continue
-                if path.startswith("viewer/") and target.startswith("runtime/"):
-                    if hidden_from_viewer(kind, target):
-                        yield f"{where}: the viewer sees operations and records, not run-time internals"
-                        continue
-                    inner = reached_internal(root, target, cache)
-                    if inner:
-                        yield f"{where}: the viewer sees operations and records, but {inner}"
-                        continue
-                target_rank, target_name = layer_of(target)
+                if path.startswith(PROGRAMS) and tpath.startswith("runtime/"):
+                    yield f"{where}: a program sees only the run-time's public interface, <vtgfx/...>"
+                    continue
+                target_rank, target_name = layer_of(tpath)
                 if rank is None or target_rank is None:
                     continue
                 if target_rank < rank:

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "apps/version/version.h"
-#include "runtime/top/startup.h"
-#include "runtime/io/dispatch.h"
+#include <vtgfx/program.h>
+#include <vtgfx/devices.h>
 
 namespace {
 

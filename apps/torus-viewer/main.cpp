@@ -5,14 +5,11 @@
 #include <cstring>
 
 #include "apps/version/version.h"
-#include "runtime/top/startup.h"
-#include "runtime/video/framebuffer.h"
+#include <vtgfx/program.h>
+
 #include "viewer/control/main_program.h"
 
 namespace {
-
-// Ended before the run-time starts: the viewer has no screen to draw on.
-constexpr int NoScreenStatus = 17;
 
 constexpr char usage[] =
     "Usage: torus-viewer [--help | --version]\n"
@@ -53,12 +50,5 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     // Without a screen there is nothing to run on: said before the terminal is touched.
-    if (const int err = rt::fbopenerror()) {
-        std::fprintf(stderr, "torus-viewer: cannot open /dev/fb0: %s\n", std::strerror(err));
-        if (err == EACCES || err == EPERM)
-            std::fprintf(stderr, "torus-viewer: the user needs the group video: sudo usermod -aG video,input $USER, "
-                                 "then log in again\n");
-        return NoScreenStatus;
-    }
-    return rt::rtmain(argc, argv, viewer::progrm);
+    return rt::consolemain(argc, argv, viewer::progrm);
 }

@@ -60,6 +60,10 @@ uintptr_t place(const ArrayShape& shape, size_t level, uintptr_t pos, uint8_t* s
     return end;
 }
 
+// Operation 21 and a negative count to operation 3 move the top unchecked; a top they left
+// below the heap has no room, as one at its end has none, so nothing is placed outside it.
+bool belowHeap(uintptr_t top) { return top < address(heaplo); }
+
 void storeNull(void* variable)
 {
     uint8_t* none = nullptr;
@@ -87,7 +91,7 @@ uint8_t* mkarray(std::initializer_list<int32_t> dims, int32_t elementSize, void*
     ArrayShape shape{dims.begin(), dims.size(), elementBytes, address(dseg.heaphi)};
     uintptr_t top = address(dseg.heaptop);
     // Measure first: a tree that does not fit leaves the heap as it was.
-    uintptr_t end = place(shape, 0, top, nullptr);
+    uintptr_t end = belowHeap(top) ? NoRoom : place(shape, 0, top, nullptr);
     if (end == NoRoom || alignUp(end, 4) >= shape.limit) {
         error(ErrOutOfMemory);
         storeNull(variable);
@@ -108,7 +112,7 @@ uint8_t* intr3(int32_t bytes)
     // A count that carries the sum past the last address would wrap the top round below
     // heaphi; it is as far out of the heap as a top at heaphi.
     bool carried = bytes >= 0 && top < address(old);
-    if (carried || top >= address(dseg.heaphi)) {
+    if (carried || top >= address(dseg.heaphi) || (bytes >= 0 && belowHeap(address(old)))) {
         error(ErrOutOfMemory);
         return nullptr;
     }
@@ -127,7 +131,7 @@ double* intr46(int32_t count)
     uintptr_t start = alignUp(address(dseg.heaptop), alignof(double));
     uintptr_t limit = address(dseg.heaphi);
     uint64_t size = static_cast<uint64_t>(static_cast<uint32_t>(count)) * sizeof(double);
-    if (count < 0 || start >= limit || size >= limit - start) {
+    if (count < 0 || belowHeap(start) || start >= limit || size >= limit - start) {
         error(ErrOutOfMemory);
         return nullptr;
     }

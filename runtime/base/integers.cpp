@@ -7,7 +7,15 @@
 
 namespace rt {
 
-UnsignedDivision udiv(uint32_t dividend, uint32_t divisor) { return {dividend / divisor, dividend % divisor}; }
+UnsignedDivision udiv(uint32_t dividend, uint32_t divisor)
+{
+    // The signed division never passes 0 here, but a program may: error 1, as for signed.
+    if (divisor == 0) {
+        error(ErrDivZero);
+        return {0xFFFFFFFFu, 0};
+    }
+    return {dividend / divisor, dividend % divisor};
+}
 
 SignedDivision sdiv(int32_t dividend, int32_t divisor)
 {
@@ -82,9 +90,15 @@ int32_t intr82()
 
 void intr94(int32_t microseconds)
 {
-    // The difference taken modulo 2^32 as a signed number rides over the clock's wrap.
-    int32_t t0 = intr82();
-    while (microseconds > 0 && wsub(intr82(), t0) < microseconds) {
+    // The time passed is summed from reading to reading, each step taken modulo 2^32, so it
+    // rides over the clock's wrap and only grows: a wait close to 2^31 us ends even when no
+    // reading lands on its last microsecond.
+    uint32_t last = static_cast<uint32_t>(intr82());
+    uint64_t passed = 0;
+    while (microseconds > 0 && passed < static_cast<uint64_t>(microseconds)) {
+        const uint32_t now = static_cast<uint32_t>(intr82());
+        passed += now - last;
+        last = now;
     }
 }
 

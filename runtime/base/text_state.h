@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/base/builtin_fonts.h"
+#include "runtime/video/fonts/builtin_fonts.h"
 
 namespace rt {
 

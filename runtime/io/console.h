@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <vtgfx/console.h>
+
 namespace rt {
 
 void putcharnow(int32_t c);   // one byte to standard output: at once, or with the open run
@@ -23,9 +25,5 @@ public:
     ConsoleRun& operator=(const ConsoleRun&) = delete;
 };
 void flushconsole();          // writes what the open runs gathered
-
-void intr23(int32_t column, int32_t row);                  // move the console cursor
-void intr39(int32_t first, int32_t duration, int32_t third);   // timed pause, no sound
-void intr88(int32_t flag);                                 // show or hide the console cursor
 
 } // namespace rt

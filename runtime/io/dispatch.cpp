@@ -12,8 +12,6 @@ namespace rt {
 
 namespace {
 
-constexpr int32_t EOF_CHAR = 0x1A;
-
 // The device a dispatcher acts on, or -1 (after raising error 3) when it is out of range.
 // `ignored` names the bits of the device number that the action does not look at.
 int32_t deviceOf(uint32_t ignored)
@@ -28,23 +26,17 @@ int32_t deviceOf(uint32_t ignored)
 
 } // namespace
 
-// The device rows, one column per device:
-//   0 console lines, 1 console keys, 3 files, 6 graphics text, 8 pseudo device;
-//   2, 4, 5 and 7 are absent.
-const OpenRoutine openit[ndevices] = {
-    openi0, openi1, dumio, openi3, dumio, dumio, openi6, dumio, psopni,
-};
-const OpenRoutine openot[ndevices] = {
-    dumio, dumio, dumio, openo3, dumio, dumio, openo6, dumio, psopno,
-};
-const ReadRoutine chint[ndevices] = {
-    chin0, chin1, dumioin, chin3, dumioin, dumioin, chin6, dumioin, psin,
-};
-const WriteRoutine choutt[ndevices] = {
-    conout, conout, dumio, chout3, dumio, dumio, chout6, dumio, psout,
-};
-const OpenRoutine closet[ndevices] = {
-    dumio, dumio, dumio, close3, dumio, dumio, dumio, dumio, dumio,
+// The device rows: 2, 4, 5 and 7 are absent.
+const DeviceRow devtbl[ndevices] = {
+    /* 0 console lines */ {openi0, dumio, chin0, conout, dumio},
+    /* 1 console keys  */ {openi1, dumio, chin1, conout, dumio},
+    /* 2               */ {dumio, dumio, dumioin, dumio, dumio},
+    /* 3 files         */ {openi3, openo3, chin3, chout3, close3},
+    /* 4               */ {dumio, dumio, dumioin, dumio, dumio},
+    /* 5               */ {dumio, dumio, dumioin, dumio, dumio},
+    /* 6 graphics text */ {openi6, openo6, chin6, chout6, dumio},
+    /* 7               */ {dumio, dumio, dumioin, dumio, dumio},
+    /* 8 pseudo device */ {psopni, psopno, psin, psout, dumio},
 };
 
 void dumio() {}
@@ -55,14 +47,14 @@ void openi()
 {
     int32_t d = deviceOf(0);
     if (d >= 0)
-        openit[d]();
+        devtbl[d].openit();
 }
 
 void openo()
 {
     int32_t d = deviceOf(~0xFFu);
     if (d >= 0)
-        openot[d]();
+        devtbl[d].openot();
 }
 
 int32_t chin()
@@ -74,10 +66,10 @@ int32_t chin()
     int32_t d = deviceOf(0);
     if (d < 0)
         return EOF_CHAR;
-    int32_t c = chint[d]();
+    int32_t c = devtbl[d].chint();
     // Every byte a real device delivers, end of input included, is kept for operation 83;
     // recording it here covers devices 0, 1, 3, 6 and 8 in one place.
-    if (chint[d] != dumioin)
+    if (devtbl[d].chint != dumioin)
         dseg.lastch = c;
     return c;
 }
@@ -86,14 +78,14 @@ void chout(int32_t c)
 {
     int32_t d = deviceOf(0x300u);
     if (d >= 0)
-        choutt[d](c);
+        devtbl[d].choutt(c);
 }
 
 void close()
 {
     int32_t d = deviceOf(0);
     if (d >= 0)
-        closet[d]();
+        devtbl[d].closet();
 }
 
 int32_t intr7(int32_t device)

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <vtgfx/devices.h>
+
 #include "runtime/io/pseudo_device.h"
 
 namespace rt {
@@ -14,12 +16,16 @@ using OpenRoutine = void (*)();          // open for input, open for output, clo
 using ReadRoutine = int32_t (*)();       // read one character
 using WriteRoutine = void (*)(int32_t);  // write one character
 
-// One row per device: open input, open output, read, write, close.
-extern const OpenRoutine openit[ndevices];
-extern const OpenRoutine openot[ndevices];
-extern const ReadRoutine chint[ndevices];
-extern const WriteRoutine choutt[ndevices];
-extern const OpenRoutine closet[ndevices];
+// A device's routines for the five actions.
+struct DeviceRow {
+    OpenRoutine openit;    // open for input
+    OpenRoutine openot;    // open for output
+    ReadRoutine chint;     // read one character
+    WriteRoutine choutt;   // write one character
+    OpenRoutine closet;    // close
+};
+// One row per device, indexed by device number.
+extern const DeviceRow devtbl[ndevices];
 
 // The routines of an absent device: they do nothing, and a read delivers end of input.
 void dumio();
@@ -34,15 +40,6 @@ int32_t chin();          // delivers lastch instead when backfl is set; 0x1A aft
 void chout(int32_t c);   // bits 8 and 9 of the device number are ignored
 void close();
 
-int32_t intr7(int32_t device);                      // read one character
-void intr8(int32_t device, int32_t c);              // write one character
-void intr9(int32_t device);                         // write carriage return, line feed
-void intr12(int32_t device, const uint8_t* text);   // text ended by a byte with bit 7 set
-void intr13(int32_t device);                        // open for input
-void intr14(int32_t device);                        // open for output
-void intr15(int32_t device);                        // close
-void intr83();                                      // the next read repeats lastch
-void intr255(int32_t device, const uint8_t* text);  // zero-terminated text
 void intr12a(int32_t device, const uint8_t* text);  // operation 255 under its second name
 void intr12b(const uint8_t* text);                  // zero-terminated text, current device
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <vtgfx/devices.h>
+
 #include "runtime/base/dseg.h"
 #include "runtime/base/errors.h"
 #include "runtime/os/os.h"
@@ -13,8 +15,6 @@
 namespace rt {
 
 namespace {
-
-constexpr int32_t EOF_CHAR = 0x1A;
 
 // Writes the first `count` bytes of outbuf and returns how many of them went out (0 when
 // the write failed).

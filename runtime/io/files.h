@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <vtgfx/files.h>
+
 namespace rt {
 
 void openi3();
@@ -10,9 +12,5 @@ void openo3();
 int32_t chin3();
 void chout3(int32_t c);
 void close3();
-
-int32_t intr29(const uint8_t* name, int32_t mode);   // open (0) or create (1) a file: handle or -1
-void intr24(int32_t handle, int32_t mode);           // attach a handle to a side of device 3
-void intr32(int32_t handle);                         // release a handle
 
 } // namespace rt

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
+#include <vtgfx/devices.h>
+
 namespace rt {
 
 void openi6();                // the keyboard's open: pending input is discarded
 int32_t chin6();              // read one key, echoed on the graphics screen
-void intr71(int32_t device, const uint8_t* s);   // write a zero- or 0xA0-ended string
 
 } // namespace rt

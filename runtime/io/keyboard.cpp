@@ -3,6 +3,8 @@
 #include <array>
 #include <cerrno>
 
+#include <vtgfx/devices.h>
+
 #include "runtime/base/dseg.h"
 #include "runtime/base/errors.h"
 #include "runtime/base/int32.h"
@@ -15,7 +17,6 @@ namespace rt {
 
 namespace {
 
-constexpr int32_t EOF_CHAR = 0x1A;
 constexpr int32_t ESC = 0x1B;
 constexpr int32_t BS = 0x08;
 constexpr int32_t PAUSE = 0x45;

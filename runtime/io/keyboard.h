@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <vtgfx/keyboard.h>
+
 namespace rt {
 
 int32_t readstd();    // one blocking read of one byte from standard input; 0 if none came
@@ -16,12 +18,5 @@ void openi0();
 int32_t chin0();      // read one character of a line (device 0)
 void openi1();
 int32_t chin1();      // read one key (device 1)
-
-int32_t intr33();             // -1 if a key is waiting, else 0
-int32_t intr89();             // wait for one key, as one signed code
-void intr75(int32_t flag);    // control-C capture on (not 0) or off
-int32_t intr76();             // fetch and clear the captured control-C
-int32_t intr93();             // held keys, shift and lock state
-int32_t intr96(int32_t byte); // push a byte into the terminal's input
 
 } // namespace rt

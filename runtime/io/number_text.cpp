@@ -12,8 +12,6 @@ namespace rt {
 
 namespace {
 
-constexpr int32_t EOF_CHAR = 0x1A;
-
 // Rounding increments: entry k is half a unit of the k-th decimal place.
 constexpr double rndtbl[16] = {0.5,   0.05,  5e-3,  5e-4,  5e-5,  5e-6,  5e-7,  5e-8,
                                5e-9,  5e-10, 5e-11, 5e-12, 5e-13, 5e-14, 5e-15, 5e-16};

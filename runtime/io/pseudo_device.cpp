@@ -1,12 +1,12 @@
 #include "runtime/io/pseudo_device.h"
 
+#include <vtgfx/devices.h>
+
 #include "runtime/base/dseg.h"
 
 namespace rt {
 
 namespace {
-
-constexpr int32_t EOF_CHAR = 0x1A;
 
 // The indices run 0..255 and wrap; masking on every use also keeps a stray value inside pbuf.
 constexpr int32_t next(int32_t i) { return (i + 1) & (pssize - 1); }

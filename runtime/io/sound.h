@@ -1,16 +1,13 @@
-// Sound playback: a command-line player on a file, in the background.
+// Sound playback: a command-line player on a file, in the background. The operation is
+// public (vtgfx/sound.h); the choice of the player is the run-time's own.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace rt {
+#include <vtgfx/sound.h>
 
-// Starts playing the named file and returns at once; nothing is reported back. The name
-// ends at a zero byte or at its first byte with bit 7 set (that byte, bit 7 cleared, is
-// its last character).
-void intr103(const uint8_t* name);
+namespace rt {
 
 // The player that plays: the program to run (empty when there is none) and the words before
 // the file's name. `setting` is TORUS_PLAYER: blank or null, the first found of the players

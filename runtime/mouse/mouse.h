@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <vtgfx/mouse.h>
+
 #include "runtime/base/records.h"
 
 namespace rt {
@@ -15,12 +17,6 @@ struct MousePacket {
     int32_t dy;
 };
 MousePacket decodePacket(const uint8_t packet[3]);
-
-int32_t intr85();           // open the mouse: -1 when the device opened, 0 when not
-MouseState* intr86();       // read the mouse; position and buttons
-MouseMove* intr87();        // read the mouse; movement since the previous call
-void intr77(int32_t flag);  // show (not 0) or hide the pointer
-void intr78();              // read the mouse and move a shown pointer with it
 
 // The pointer picture: '#' is drawn in colour 0, '.' in the light colour, ' ' not at all.
 extern const char* const smptr[mouseheight];

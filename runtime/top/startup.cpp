@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
+
+#include <string>
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/errors.h"
@@ -150,6 +153,21 @@ void intr6()
 
 int32_t intr19() { return dseg.rerunf; }
 void intr25(int32_t value) { dseg.rerunf = value; }
+
+int consolemain(int argc, char** argv, Program progrm)
+{
+    if (const int err = fbopenerror()) {
+        std::string name = argc > 0 && argv[0] ? argv[0] : "program";
+        name.erase(0, name.rfind('/') + 1);
+        std::string message = name + ": cannot open /dev/fb0: " + std::strerror(err) + "\n";
+        if (err == EACCES || err == EPERM)
+            message += name + ": the user needs the group video: sudo usermod -aG video,input $USER, "
+                              "then log in again\n";
+        (void)os().write(2, message.data(), message.size());   // nothing more to do if it fails
+        return NoScreenStatus;
+    }
+    return rtmain(argc, argv, progrm);
+}
 
 int rtmain(int argc, char** argv, Program progrm)
 {

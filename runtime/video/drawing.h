@@ -3,23 +3,17 @@
 
 #include <cstdint>
 
+#include <vtgfx/drawing.h>
+
 #include "runtime/video/pixel_format.h"   // the colour rules the point step stores by
 
 namespace rt {
 
-void intr40();                                          // clear page 0, pen to (0, 0)
-void intr41(int32_t x, int32_t y, int32_t colour);      // point; the pen moves there
-void intr42(int32_t x, int32_t y, int32_t colour);      // line from the pen to (x, y)
-void intr43(int32_t x, int32_t y);                      // move the pen
-int32_t intr44(int32_t x, int32_t y);                   // read a pixel
 // A width x height block at (x, y), row by row: saved as intr44 reads it (0 off the screen),
 // and put back as it was stored: no exclusive-or, no blend, clipped like the point step. The
 // pen stays. The mouse pointer's background.
 void saveblock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* values);
 void restoreblock(int32_t x, int32_t y, int32_t width, int32_t height, const int32_t* values);
-void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* image, int32_t unused);
-void intr100(uint8_t* dest, const uint8_t* src, int32_t count);   // move, overlap allowed
-void intr101(uint8_t* addr, int32_t value, int32_t count);         // byte fill
 void fillhalfwords(uint8_t* addr, int32_t value, int32_t count);   // 16-bit fill
 void fillwords(uint8_t* addr, int32_t value, int32_t count);       // 32-bit fill
 

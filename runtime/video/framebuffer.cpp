@@ -75,7 +75,7 @@ bool mapScreen(uint64_t length)
     return true;
 }
 
-int32_t deviceBits(int32_t depthCode) { return depthCode < 16 ? 8 : depthCode == 16 ? 16 : 32; }
+int32_t deviceBits(int32_t depthCode) { return bytesPerPixel(depthCode) * 8; }
 
 } // namespace
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <vtgfx/screen.h>
+
 #include "runtime/base/records.h"
 #include "runtime/video/pixel_format.h"
 
@@ -75,9 +77,5 @@ void giveBackScreen(const ScreenHandover& old);
 // the console has one: what the device shows while another console has the display. Only
 // requests: safe in a signal handler.
 void consolescreen();
-
-ScreenRecord* intr97();                           // the screen record
-int32_t intr98();                                 // wait for the vertical retrace
-int32_t intr99(int32_t page);                     // show page (page AND 1)
 
 } // namespace rt

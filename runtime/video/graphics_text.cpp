@@ -5,7 +5,7 @@
 
 #include "runtime/base/dseg.h"
 #include "runtime/base/int32.h"
-#include "runtime/base/builtin_fonts.h"
+#include "runtime/video/fonts/builtin_fonts.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/pixel_format.h"
 

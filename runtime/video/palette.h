@@ -1,11 +1,5 @@
-// The palette of the 8-bit modes: single entries read and written.
+// The palette's operations are public (vtgfx/palette.h); the run-time's own files reach them
+// here as well.
 #pragma once
 
-#include <cstdint>
-
-namespace rt {
-
-int32_t intr80(int32_t index);                                        // read one entry, 0xRRGGBB
-void intr90(int32_t index, int32_t red, int32_t green, int32_t blue);   // set one entry
-
-} // namespace rt
+#include <vtgfx/palette.h>

@@ -17,7 +17,7 @@
 #include "tests/apps/sim_program.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/mouse/mouse.h"
-#include "runtime/base/builtin_fonts.h"
+#include "runtime/video/fonts/builtin_fonts.h"
 #include "tests/support/sim_machine.h"
 
 namespace torussim {

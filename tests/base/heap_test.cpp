@@ -270,6 +270,30 @@ TEST_F(Heap, MarkAndRelease)
     EXPECT_EQ(intr20(), mark);
 }
 
+// Operation 21 takes any address unchecked; a top outside the heap leaves no room, so that
+// nothing is placed outside the heap and a later mark brings it back.
+TEST_F(Heap, ATopOutsideTheHeapHasNoRoom)
+{
+    trapsOffFor2();
+    uint8_t elsewhere[64] = {};
+    uint8_t* below = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(heaplo) - 64);
+    for (uint8_t* top : {static_cast<uint8_t*>(nullptr), elsewhere, below}) {
+        SCOPED_TRACE(static_cast<const void*>(top));
+        intr21(top);
+        EXPECT_EQ(intr3(16), nullptr);
+        EXPECT_EQ(intr46(2), nullptr);
+        uint8_t** rows = reinterpret_cast<uint8_t**>(elsewhere);
+        EXPECT_EQ(mkarray({2, 3}, 1, &rows), nullptr);
+        EXPECT_EQ(rows, nullptr);
+        EXPECT_EQ(intr20(), top);
+        EXPECT_EQ(intr22(), ErrOutOfMemory);
+    }
+    for (uint8_t b : elsewhere)
+        ASSERT_EQ(b, 0);
+    intr21(heaplo);
+    EXPECT_EQ(intr3(16), heaplo);
+}
+
 TEST_F(Heap, FrameGuardPutsTheTopBackOnReturnAndOnUnwind)
 {
     intr3(16);

@@ -88,6 +88,22 @@ TEST_F(Integers, DivisionByZeroWithTheTrapOnAbortsWithError1)
     EXPECT_EQ(dseg.errnum, ErrDivZero);
 }
 
+// A program may divide unsigned by 0 itself (signed division and operation 1 never do): the
+// same error 1 as the signed division, and with its trap off the largest quotient.
+TEST_F(Integers, UnsignedDivisionByZeroRaisesError1)
+{
+    intr17(~1);
+    for (uint32_t dividend : {0u, 7u, 0xFFFFFFFFu}) {
+        UnsignedDivision d = udiv(dividend, 0);
+        EXPECT_EQ(d.quotient, 0xFFFFFFFFu) << dividend;
+        EXPECT_EQ(d.remainder, 0u) << dividend;
+        EXPECT_EQ(intr22(), ErrDivZero);
+    }
+    intr17(-1);
+    EXPECT_THROW(udiv(1, 0), AppUnwind);
+    EXPECT_EQ(dseg.errnum, ErrDivZero);
+}
+
 TEST_F(Integers, SmallOperations)
 {
     struct Case {
@@ -295,25 +311,29 @@ TEST_F(Integers, MicrosecondClockWrapsAt32Bits)
 
 TEST_F(Integers, BusyWaitReadsTheClockUntilTheCountHasPassed)
 {
-    // Every reading moves the virtual clock 7 us on, so the number of readings shows
+    // Every reading moves the virtual clock `step` us on, so the number of readings shows
     // where the wait stopped: at the first reading at least the count after the first.
     struct Case {
         int64_t start;
         int32_t count;
+        int64_t step;
         int64_t readings;
     };
     const int64_t wrap = 0x100000000LL * 400000;   // the 32-bit clock reads 0 here
     const Case cases[] = {
-        {1700000000LL * 1000000, 100, 16},   // 15 x 7 = 105 is the first step past 100
-        {1700000000LL * 1000000, 7, 2},      {1700000000LL * 1000000, 8, 3},
-        {1700000000LL * 1000000, 0, 1},      {1700000000LL * 1000000, -5, 1},
-        {wrap - 50, 100, 16},                // the 32-bit clock wraps during the wait
+        {1700000000LL * 1000000, 100, 7, 16},   // 15 x 7 = 105 is the first step past 100
+        {1700000000LL * 1000000, 7, 7, 2},      {1700000000LL * 1000000, 8, 7, 3},
+        {1700000000LL * 1000000, 0, 7, 1},      {1700000000LL * 1000000, -5, 7, 1},
+        {wrap - 50, 100, 7, 16},                // the 32-bit clock wraps during the wait
+        // The longest wait, read in steps that jump over its last microsecond: it ends at
+        // 2^31 us instead of waiting for another turn of the 32-bit clock.
+        {1700000000LL * 1000000, INT32_MAX, 1 << 20, 2049},
     };
-    sim().autoAdvanceUs = 7;
     for (const auto& c : cases) {
+        sim().autoAdvanceUs = c.step;
         sim().setClock(c.start);
         intr94(c.count);
-        EXPECT_EQ(sim().clock() - c.start, c.readings * 7) << "count " << c.count << " from " << c.start;
+        EXPECT_EQ(sim().clock() - c.start, c.readings * c.step) << "count " << c.count << " from " << c.start;
     }
 }
 

@@ -19,7 +19,7 @@ struct MemoryScreen {
     explicit MemoryScreen(int32_t depth)
     {
         rt::resetDseg();
-        const size_t bpp = depth < 16 ? 1 : depth == 16 ? 2 : 4;
+        const size_t bpp = static_cast<size_t>(rt::bytesPerPixel(depth));
         mem.assign(size_t{640} * 960 * bpp, 0x40);
         rt::dseg.framebuf = mem.data();
         rt::dseg.fbbytes = mem.size();

@@ -18,8 +18,6 @@
 namespace rt {
 namespace {
 
-constexpr int32_t EOF_CHAR = 0x1A;
-
 class DispatchTest : public test::SimMachine {
 protected:
     // Empties device 8, puts `bytes` in it and opens it for reading.
@@ -53,11 +51,11 @@ TEST_F(DispatchTest, DeviceRowsNameTheirRoutines)
     const OpenRoutine wantClose[ndevices] = {d0, d0, d0, close3, d0, d0, d0, d0, d0};
     for (int d = 0; d < ndevices; ++d) {
         SCOPED_TRACE(d);
-        EXPECT_EQ(openit[d], wantOpenIn[d]);
-        EXPECT_EQ(openot[d], wantOpenOut[d]);
-        EXPECT_EQ(chint[d], wantRead[d]);
-        EXPECT_EQ(choutt[d], wantWrite[d]);
-        EXPECT_EQ(closet[d], wantClose[d]);
+        EXPECT_EQ(devtbl[d].openit, wantOpenIn[d]);
+        EXPECT_EQ(devtbl[d].openot, wantOpenOut[d]);
+        EXPECT_EQ(devtbl[d].chint, wantRead[d]);
+        EXPECT_EQ(devtbl[d].choutt, wantWrite[d]);
+        EXPECT_EQ(devtbl[d].closet, wantClose[d]);
     }
 }
 

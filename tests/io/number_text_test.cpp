@@ -16,8 +16,6 @@
 namespace rt {
 namespace {
 
-constexpr int32_t EOF_CHAR = 0x1A;
-
 class NumberTextTest : public test::SimMachine {
 protected:
     // Device 8 emptied, given `bytes` and opened for reading.

@@ -11,8 +11,6 @@
 namespace rt {
 namespace {
 
-constexpr int32_t EOF_CHAR = 0x1A;
-
 class PseudoDeviceTest : public test::SimMachine {
 protected:
     // The n-th byte written in these tests (0-based); 0x1A is avoided so that a byte read

@@ -194,7 +194,7 @@ protected:
 
     void screen(int32_t w, int32_t h, int32_t depth, uint8_t fill)
     {
-        const size_t bpp = depth < 16 ? 1 : depth == 16 ? 2 : 4;
+        const size_t bpp = static_cast<size_t>(bytesPerPixel(depth));
         const size_t bytes = size_t(w) * size_t(h) * bpp;
         mem.assign(bytes + 2 * guard, 0x5A);
         std::memset(mem.data() + guard, fill, bytes);

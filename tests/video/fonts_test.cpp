@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/builtin_fonts.h"
+#include "runtime/video/fonts/builtin_fonts.h"
 
 namespace rt::test {
 namespace {

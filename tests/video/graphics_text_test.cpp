@@ -10,7 +10,7 @@
 #include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/video/drawing.h"
-#include "runtime/base/builtin_fonts.h"
+#include "runtime/video/fonts/builtin_fonts.h"
 #include "runtime/io/graphics_input.h"
 #include "runtime/video/graphics_text.h"
 #include "tests/support/sim_machine.h"
@@ -28,7 +28,7 @@ protected:
 
     void screen(int32_t w, int32_t h, int32_t depth, int32_t pages = 2, uint8_t fill = 0)
     {
-        const size_t bpp = depth < 16 ? 1 : depth == 16 ? 2 : 4;
+        const size_t bpp = static_cast<size_t>(bytesPerPixel(depth));
         const size_t bytes = size_t(w) * size_t(h) * size_t(pages) * bpp;
         mem.assign(bytes + 2 * guard, guardByte);
         std::memset(mem.data() + guard, fill, bytes);

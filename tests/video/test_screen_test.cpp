@@ -13,7 +13,7 @@
 #include "runtime/mouse/mouse.h"
 #include "runtime/os/sim/standard_machine.h"
 #include "runtime/video/drawing.h"
-#include "runtime/base/builtin_fonts.h"
+#include "runtime/video/fonts/builtin_fonts.h"
 #include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "runtime/io/graphics_input.h"

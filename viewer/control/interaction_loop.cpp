@@ -2,12 +2,13 @@
 
 #include <memory>
 
-#include "runtime/base/int32.h"
-#include "runtime/base/integers.h"
-#include "runtime/io/dispatch.h"
-#include "runtime/io/keyboard.h"
-#include "runtime/mouse/mouse.h"
-#include "runtime/video/drawing.h"
+#include <vtgfx/int32.h>
+#include <vtgfx/integers.h>
+#include <vtgfx/devices.h>
+#include <vtgfx/keyboard.h>
+#include <vtgfx/mouse.h>
+#include <vtgfx/drawing.h>
+
 #include "viewer/control/panel.h"
 #include "viewer/control/view_controls.h"
 #include "viewer/render/face_passes.h"

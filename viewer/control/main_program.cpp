@@ -1,11 +1,12 @@
 #include "viewer/control/main_program.h"
 
-#include "runtime/base/errors.h"
-#include "runtime/io/dispatch.h"
-#include "runtime/mouse/mouse.h"
-#include "runtime/video/drawing.h"
-#include "runtime/top/mode_switch.h"
-#include "runtime/video/framebuffer.h"
+#include <vtgfx/errors.h>
+#include <vtgfx/devices.h>
+#include <vtgfx/mouse.h>
+#include <vtgfx/drawing.h>
+#include <vtgfx/modes.h>
+#include <vtgfx/screen.h>
+
 #include "viewer/control/interaction_loop.h"
 #include "viewer/control/texture_loader.h"
 #include "viewer/data/viewer_data.h"

@@ -1,8 +1,8 @@
 #include "viewer/control/panel.h"
 
-#include "runtime/io/console.h"
-#include "runtime/io/dispatch.h"
-#include "runtime/io/number_text.h"
+#include <vtgfx/console.h>
+#include <vtgfx/devices.h>
+#include <vtgfx/number_text.h>
 
 namespace viewer {
 

@@ -3,10 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/base/errors.h"
-#include "runtime/io/dispatch.h"
-#include "runtime/io/files.h"
-#include "runtime/video/palette.h"
+#include <vtgfx/errors.h>
+#include <vtgfx/devices.h>
+#include <vtgfx/files.h>
+#include <vtgfx/palette.h>
+
 #include "viewer/control/main_program.h"
 #include "viewer/data/viewer_data.h"
 

@@ -1,7 +1,8 @@
 #include "viewer/control/view_controls.h"
 
-#include "runtime/base/int32.h"
-#include "runtime/mouse/mouse.h"
+#include <vtgfx/int32.h>
+#include <vtgfx/mouse.h>
+
 #include "viewer/data/vector.h"
 #include "viewer/render/rounding.h"
 #include "viewer/render/torus_mesh.h"

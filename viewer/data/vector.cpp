@@ -1,6 +1,6 @@
 #include "viewer/data/vector.h"
 
-#include "runtime/io/reals.h"
+#include <vtgfx/reals.h>
 
 namespace viewer {
 

@@ -1,6 +1,6 @@
 #include "viewer/data/viewer_data.h"
 
-#include "runtime/base/heap.h"
+#include <vtgfx/memory.h>
 
 namespace viewer {
 

@@ -1,6 +1,6 @@
 #include "viewer/render/face_order.h"
 
-#include "runtime/base/int32.h"
+#include <vtgfx/int32.h>
 
 namespace viewer {
 

@@ -1,6 +1,7 @@
 #include "viewer/render/face_passes.h"
 
-#include "runtime/base/heap.h"
+#include <vtgfx/memory.h>
+
 #include "viewer/render/face_order.h"
 #include "viewer/render/rasterizer.h"
 #include "viewer/render/rounding.h"

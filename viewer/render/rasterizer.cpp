@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/base/heap.h"
-#include "runtime/base/int32.h"
+#include <vtgfx/memory.h>
+#include <vtgfx/int32.h>
+
 #include "viewer/data/viewer_data.h"
 #include "viewer/render/quotient.h"
 

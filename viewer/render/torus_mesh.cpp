@@ -1,6 +1,6 @@
 #include "viewer/render/torus_mesh.h"
 
-#include "runtime/io/reals.h"
+#include <vtgfx/reals.h>
 
 namespace viewer {
 

@@ -29,7 +29,7 @@
 //   or other dealings in this Software without prior written authorization
 //   from the Dmitry Bolkhovityanov.
 
-#include "runtime/base/builtin_fonts.h"
+#include "runtime/video/fonts/builtin_fonts.h"
 
 namespace rt {
 

@@ -214,7 +214,7 @@ def emit(fonts, notice):
         "//",
         *[f"//   {line}".rstrip() for line in notice],
         "",
-        '#include "runtime/base/builtin_fonts.h"',
+        '#include "runtime/video/fonts/builtin_fonts.h"',
         "",
         "namespace rt {",
     ]

@@ -4,7 +4,7 @@
 
 #include "runtime/top/startup.h"
 #include "runtime/os/linux_abi.h"
-#include "runtime/base/builtin_fonts.h"
+#include "runtime/video/fonts/builtin_fonts.h"
 #include "viewer/control/main_program.h"
 
 namespace viewer::control_test {
