@@ -15,6 +15,7 @@
 #include "tests/viewer/render/view_fixture.h"
 #include "viewer/data/vector.h"
 #include "viewer/render/colour_table.h"
+#include "viewer/render/face_order.h"
 #include "viewer/render/face_passes.h"
 #include "viewer/render/rasterizer.h"
 #include "viewer/render/rounding.h"
@@ -145,6 +146,27 @@ TEST_F(FastAgainstPlain, RoundingMatchesFloorAndFmod)
         if (trial % 2)
             v = std::round(v * 2.0) / 2.0;   // halfway cases
         ASSERT_EQ(RoundHalfEven(v), plain::RoundHalfEven(v)) << v;
+    }
+}
+
+// The face order decides which of two overlapping faces is seen: the same order from the
+// same keys, with many ties and keys at the ends of the 32-bit range, for every length up
+// to the largest mesh's.
+TEST_F(FastAgainstPlain, FaceSortGivesThePlainOrder)
+{
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        const int32_t n = trial < 200 ? uniform(0, 70) : uniform(70, MaxFaces);
+        const int32_t spread = uniform(0, 2) == 0 ? 3 : uniform(0, 1) ? 1000 : INT32_MAX;
+        std::vector<int32_t> keys(n), ids(n);
+        for (int32_t k = 0; k < n; ++k) {
+            keys[k] = spread == INT32_MAX ? uniform(INT32_MIN, INT32_MAX) : uniform(-spread, spread);
+            ids[k] = k;
+        }
+        std::vector<int32_t> plainKeys = keys, plainIds = ids;
+        SortFaces(keys.data(), ids.data(), n);
+        plain::SortFaces(plainKeys.data(), plainIds.data(), n);
+        ASSERT_EQ(keys, plainKeys) << n;
+        ASSERT_EQ(ids, plainIds) << n;
     }
 }
 
