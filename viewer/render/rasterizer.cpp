@@ -325,6 +325,7 @@ struct SmallCrossing {
 struct SmallRows {
     uint8_t count[ViewSize];
     SmallCrossing at[ViewSize][SmallVertices];
+    int32_t x[ViewSize][SmallVertices];   // the solid mode's crossings, which carry x alone
 };
 
 thread_local SmallRows smallRows;
@@ -372,11 +373,20 @@ inline void AddSmallEdge(const SmallPolygon& p, int32_t a, int32_t b)
     }
     if (yTo > p.lastRow)
         yTo = p.lastRow;
+    // In the order of the edges; the row is sorted when it is drawn. X / One truncates
+    // toward zero: -1.5 gives -1.
     uint8_t* count = p.rows->count - p.firstRow;
+    if constexpr (Mode == PixelMode::Solid) {
+        int32_t(*xs)[SmallVertices] = p.rows->x - p.firstRow;
+        for (int32_t y = yFrom; y <= yTo; ++y) {
+            xs[y][count[y]++] = X / One;
+            X = rt::wadd(X, dX);
+        }
+        return;
+    }
     SmallCrossing(*at)[SmallVertices] = p.rows->at - p.firstRow;
     for (int32_t y = yFrom; y <= yTo; ++y) {
-        // In the order of the edges; the row is sorted when it is drawn.
-        at[y][count[y]++] = SmallCrossing{X / One, S, U, V};   // X / One truncates toward zero: -1.5 gives -1
+        at[y][count[y]++] = SmallCrossing{X / One, S, U, V};
         X = rt::wadd(X, dX);
         S = rt::wadd(S, dS);
         U = rt::wadd(U, dU);
@@ -430,6 +440,33 @@ inline void SortRow(const SmallCrossing* in, int32_t count, SmallCrossing* out)
     }
 }
 
+// The solid mode's rows: crossings of equal x are alike there, so any sort by x gives the
+// lists' spans.
+void DrawSolidSpans(const SmallPolygon& p)
+{
+    uint8_t* const* const back = BackBuffer;
+    const SmallRows& rows = *p.rows;
+    for (int32_t y = p.firstRow; y <= p.lastRow; ++y) {
+        const int32_t r = y - p.firstRow;
+        const int32_t count = rows.count[r];
+        int32_t x[SmallVertices];
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t k = i;
+            const int32_t v = rows.x[r][i];
+            for (; k > 0 && x[k - 1] > v; --k)
+                x[k] = x[k - 1];
+            x[k] = v;
+        }
+        for (int32_t i = 0; i + 1 < count; i += 2) {   // an unpaired last crossing draws nothing
+            const int32_t xl = x[i], xr = x[i + 1];
+            if (xr < 0 || xl >= ViewSize)
+                break;   // this span and the rest of the row are off the frame
+            const int32_t from = xl < 0 ? 0 : xl, to = xr >= ViewSize ? ViewSize - 1 : xr;
+            FillShadow(back[y] + from, to - from + 1);
+        }
+    }
+}
+
 template <PixelMode Mode>
 void DrawSmallSpans(const SmallPolygon& p, const Checked& c)
 {
@@ -455,24 +492,25 @@ void DrawSmallSpans(const SmallPolygon& p, const Checked& c)
                 xr = ViewSize - 1;
             xl += skip;
             const int32_t n = xr - xl + 1;
-            if constexpr (Mode == PixelMode::Solid) {
-                FillShadow(row + xl, n);
-            } else {
-                // A one-pixel span (w = 0) draws with the left crossing's values alone.
-                int32_t dS = 0, dU = 0, dV = 0;
-                if (w != 0) {
-                    const Divider perColumn(w);
-                    dU = perColumn(rt::wsub(R.u, L.u));
-                    dV = perColumn(rt::wsub(R.v, L.v));
-                    if constexpr (Mode == PixelMode::Shaded)
-                        dS = perColumn(rt::wsub(R.shade, L.shade));
-                }
-                const int32_t u = rt::wadd(L.u, rt::wmul(skip, dU)), v = rt::wadd(L.v, rt::wmul(skip, dV));
-                if constexpr (Mode == PixelMode::ShadowAware)
-                    ShadowAwareSpan(row + xl, n, u, v, dU, dV, lit, shadow);
-                else
-                    ShadedSpan(row + xl, n, rt::wadd(L.shade, rt::wmul(skip, dS)), u, v, dS, dU, dV);
+            // A one-pixel span (w = 0) draws with the left crossing's values alone.
+            int32_t dS = 0, dU = 0, dV = 0;
+            if (w != 0) {
+                const Divider perColumn(w);
+                dU = perColumn(rt::wsub(R.u, L.u));
+                dV = perColumn(rt::wsub(R.v, L.v));
+                if constexpr (Mode == PixelMode::Shaded)
+                    dS = perColumn(rt::wsub(R.shade, L.shade));
             }
+            int32_t s = L.shade, u = L.u, v = L.v;
+            if (skip != 0) {   // the values the gradients give at column 0
+                s = rt::wadd(s, rt::wmul(skip, dS));
+                u = rt::wadd(u, rt::wmul(skip, dU));
+                v = rt::wadd(v, rt::wmul(skip, dV));
+            }
+            if constexpr (Mode == PixelMode::ShadowAware)
+                ShadowAwareSpan(row + xl, n, u, v, dU, dV, lit, shadow);
+            else
+                ShadedSpan(row + xl, n, s, u, v, dS, dU, dV);
         }
     }
 }
@@ -497,7 +535,10 @@ void DrawSmall(const Checked& c, int32_t OriginX, int32_t OriginY, const int32_t
     for (int32_t k = 0; k < p.n - 1; ++k)
         AddSmallEdge<Mode>(p, k, k + 1);
     AddSmallEdge<Mode>(p, p.n - 1, 0);
-    DrawSmallSpans<Mode>(p, c);
+    if constexpr (Mode == PixelMode::Solid)
+        DrawSolidSpans(p);
+    else
+        DrawSmallSpans<Mode>(p, c);
 }
 
 void DrawChecked(const Checked& c, int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
