@@ -422,22 +422,25 @@ inline void FillShadow(uint8_t* out, int32_t count)
 
 // The crossings of a row by x, equal x in the order of their edges: the order in which the
 // lists keep them, each crossing going in behind those with an x not greater than its own.
-inline void SortRow(const SmallCrossing* in, int32_t count, SmallCrossing* out)
+// Rows of two crossings (nearly every row of a convex polygon) are ordered in place: the
+// result points at the crossings in their order.
+inline const SmallCrossing* const* SortRow(const SmallCrossing* in, int32_t count, const SmallCrossing** order)
 {
-    if (count == 2) {   // nearly every row of a convex polygon
+    if (count == 2) {
         const bool swap = in[1].x < in[0].x;
-        out[0] = in[swap ? 1 : 0];
-        out[1] = in[swap ? 0 : 1];
-        return;
+        order[0] = in + (swap ? 1 : 0);
+        order[1] = in + (swap ? 0 : 1);
+        return order;
     }
     for (int32_t i = 0; i < count; ++i) {
         int32_t k = i;
-        while (k > 0 && out[k - 1].x > in[i].x) {
-            out[k] = out[k - 1];
+        while (k > 0 && order[k - 1]->x > in[i].x) {
+            order[k] = order[k - 1];
             --k;
         }
-        out[k] = in[i];
+        order[k] = in + i;
     }
+    return order;
 }
 
 // The solid mode's rows: crossings of equal x are alike there, so any sort by x gives the
@@ -477,12 +480,12 @@ void DrawSmallSpans(const SmallPolygon& p, const Checked& c)
     for (int32_t y = p.firstRow; y <= p.lastRow; ++y) {
         const int32_t r = y - p.firstRow;
         const int32_t count = rows.count[r];
-        SmallCrossing at[SmallVertices];
-        SortRow(rows.at[r], count, at);
+        const SmallCrossing* order[SmallVertices];
+        const SmallCrossing* const* at = SortRow(rows.at[r], count, order);
         uint8_t* const row = back[y];
         for (int32_t i = 0; i + 1 < count; i += 2) {   // an unpaired last crossing draws nothing
-            const SmallCrossing& L = at[i];
-            const SmallCrossing& R = at[i + 1];
+            const SmallCrossing& L = *at[i];
+            const SmallCrossing& R = *at[i + 1];
             int32_t xl = L.x, xr = R.x;
             if (xr < 0 || xl >= ViewSize)
                 break;   // this span and the rest of the row are off the frame
