@@ -259,12 +259,79 @@ void ShadowAwareSpan(uint8_t* out, int32_t count, int32_t u, int32_t v, int32_t 
     }
 }
 
-// The rows of the table, their crossings in pairs: each pair is one span, clipped to the
-// frame. A mode's loop gets only the gradients it uses.
-void DrawSpans(const EdgeTable& t, const Checked& c)
+// The shadow mark over count bytes, 16 or fewer at a time: short spans are most of them,
+// and overlapping stores of the same bytes leave what single ones would.
+inline void FillShadow(uint8_t* out, int32_t count)
 {
-    const uint8_t* lit = c.mode == PixelMode::ShadowAware ? ShadeTable[c.litLevel] : nullptr;
-    const uint8_t* shadow = c.mode == PixelMode::ShadowAware ? ShadeTable[c.shadowLevel] : nullptr;
+    constexpr uint64_t Marks = 0x0101010101010101u * ShadowColour;
+    if (count >= 8) {
+        uint8_t* const end = out + count;
+        for (; out + 16 <= end; out += 16) {
+            std::memcpy(out, &Marks, 8);
+            std::memcpy(out + 8, &Marks, 8);
+        }
+        if (out + 8 <= end) {
+            std::memcpy(out, &Marks, 8);
+            out += 8;
+        }
+        if (out < end)
+            std::memcpy(end - 8, &Marks, 8);
+    } else if (count >= 4) {
+        std::memcpy(out, &Marks, 4);
+        std::memcpy(out + count - 4, &Marks, 4);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = ShadowColour;
+    }
+}
+
+// The span from crossing L to crossing R of a row, clipped to the frame; false when it lies
+// wholly off the frame, which ends the row: the remaining crossings are not examined. A
+// mode's loop gets only the gradients it uses.
+template <PixelMode Mode, typename C>
+inline bool DrawSpan(uint8_t* row, const C& L, const C& R, const uint8_t* lit, const uint8_t* shadow)
+{
+    int32_t xl = L.x, xr = R.x;
+    if (xr < 0 || xl >= ViewSize)
+        return false;
+    const int32_t w = xr - xl;
+    const int32_t skip = xl < 0 ? -xl : 0;   // columns left of the frame
+    if (xr >= ViewSize)
+        xr = ViewSize - 1;
+    xl += skip;
+    const int32_t n = xr - xl + 1;
+    if constexpr (Mode == PixelMode::Solid) {
+        FillShadow(row + xl, n);
+    } else {
+        // A one-pixel span (w = 0) draws with the left crossing's values alone.
+        int32_t dS = 0, dU = 0, dV = 0;
+        if (w != 0) {
+            const Divider perColumn(w);
+            dU = perColumn(rt::wsub(R.u, L.u));
+            dV = perColumn(rt::wsub(R.v, L.v));
+            if constexpr (Mode == PixelMode::Shaded)
+                dS = perColumn(rt::wsub(R.shade, L.shade));
+        }
+        int32_t s = L.shade, u = L.u, v = L.v;
+        if (skip != 0) {   // the values the gradients give at column 0
+            s = rt::wadd(s, rt::wmul(skip, dS));
+            u = rt::wadd(u, rt::wmul(skip, dU));
+            v = rt::wadd(v, rt::wmul(skip, dV));
+        }
+        if constexpr (Mode == PixelMode::ShadowAware)
+            ShadowAwareSpan(row + xl, n, u, v, dU, dV, lit, shadow);
+        else
+            ShadedSpan(row + xl, n, s, u, v, dS, dU, dV);
+    }
+    return true;
+}
+
+// The rows of the table, their crossings in pairs: each pair is one span.
+template <PixelMode Mode>
+void DrawListSpans(const EdgeTable& t, const Checked& c)
+{
+    const uint8_t* lit = Mode == PixelMode::ShadowAware ? ShadeTable[c.litLevel] : nullptr;
+    const uint8_t* shadow = Mode == PixelMode::ShadowAware ? ShadeTable[c.shadowLevel] : nullptr;
     // In locals, as the pixels' byte stores could change them for all the compiler knows.
     const Crossing* const pool = t.pool;
     const int32_t* const heads = t.heads;
@@ -279,34 +346,18 @@ void DrawSpans(const EdgeTable& t, const Checked& c)
                 break;   // an unpaired last crossing draws nothing
             const Crossing& R = pool[L.next];
             next = R.next;
-            int32_t xl = L.x, xr = R.x;
-            if (xr < 0 || xl >= ViewSize)
-                break;   // this span and the rest of the row are off the frame
-            // A one-pixel span (w = 0) draws with the left crossing's values alone.
-            const int32_t w = xr - xl;
-            const int32_t skip = xl < 0 ? -xl : 0;   // columns left of the frame
-            if (xr >= ViewSize)
-                xr = ViewSize - 1;
-            xl += skip;
-            const int32_t count = xr - xl + 1;
-            if (c.mode == PixelMode::Solid) {
-                std::memset(row + xl, ShadowColour, static_cast<size_t>(count));
-                continue;
-            }
-            int32_t dU = 0, dV = 0;
-            if (w != 0) {
-                const Divider perColumn(w);
-                dU = perColumn(rt::wsub(R.u, L.u));
-                dV = perColumn(rt::wsub(R.v, L.v));
-            }
-            const int32_t u = rt::wadd(L.u, rt::wmul(skip, dU)), v = rt::wadd(L.v, rt::wmul(skip, dV));
-            if (c.mode == PixelMode::ShadowAware) {
-                ShadowAwareSpan(row + xl, count, u, v, dU, dV, lit, shadow);
-            } else {
-                const int32_t dS = w != 0 ? Quotient(rt::wsub(R.shade, L.shade), w) : 0;
-                ShadedSpan(row + xl, count, rt::wadd(L.shade, rt::wmul(skip, dS)), u, v, dS, dU, dV);
-            }
+            if (!DrawSpan<Mode>(row, L, R, lit, shadow))
+                break;
         }
+    }
+}
+
+void DrawSpans(const EdgeTable& t, const Checked& c)
+{
+    switch (c.mode) {
+    case PixelMode::Shaded: return DrawListSpans<PixelMode::Shaded>(t, c);
+    case PixelMode::Solid: return DrawListSpans<PixelMode::Solid>(t, c);
+    case PixelMode::ShadowAware: return DrawListSpans<PixelMode::ShadowAware>(t, c);
     }
 }
 
@@ -394,32 +445,6 @@ inline void AddSmallEdge(const SmallPolygon& p, int32_t a, int32_t b)
     }
 }
 
-// The shadow mark over count bytes, 16 or fewer at a time: short spans are most of them,
-// and overlapping stores of the same bytes leave what single ones would.
-inline void FillShadow(uint8_t* out, int32_t count)
-{
-    constexpr uint64_t Marks = 0x0101010101010101u * ShadowColour;
-    if (count >= 8) {
-        uint8_t* const end = out + count;
-        for (; out + 16 <= end; out += 16) {
-            std::memcpy(out, &Marks, 8);
-            std::memcpy(out + 8, &Marks, 8);
-        }
-        if (out + 8 <= end) {
-            std::memcpy(out, &Marks, 8);
-            out += 8;
-        }
-        if (out < end)
-            std::memcpy(end - 8, &Marks, 8);
-    } else if (count >= 4) {
-        std::memcpy(out, &Marks, 4);
-        std::memcpy(out + count - 4, &Marks, 4);
-    } else {
-        for (int32_t i = 0; i < count; ++i)
-            out[i] = ShadowColour;
-    }
-}
-
 // The crossings of a row by x, equal x in the order of their edges: the order in which the
 // lists keep them, each crossing going in behind those with an x not greater than its own.
 // Rows of two crossings (nearly every row of a convex polygon) are ordered in place: the
@@ -460,13 +485,12 @@ void DrawSolidSpans(const SmallPolygon& p)
                 x[k] = x[k - 1];
             x[k] = v;
         }
-        for (int32_t i = 0; i + 1 < count; i += 2) {   // an unpaired last crossing draws nothing
-            const int32_t xl = x[i], xr = x[i + 1];
-            if (xr < 0 || xl >= ViewSize)
-                break;   // this span and the rest of the row are off the frame
-            const int32_t from = xl < 0 ? 0 : xl, to = xr >= ViewSize ? ViewSize - 1 : xr;
-            FillShadow(back[y] + from, to - from + 1);
-        }
+        struct X {
+            int32_t x;
+        };
+        for (int32_t i = 0; i + 1 < count; i += 2)   // an unpaired last crossing draws nothing
+            if (!DrawSpan<PixelMode::Solid>(back[y], X{x[i]}, X{x[i + 1]}, nullptr, nullptr))
+                break;
     }
 }
 
@@ -483,38 +507,9 @@ void DrawSmallSpans(const SmallPolygon& p, const Checked& c)
         const SmallCrossing* order[SmallVertices];
         const SmallCrossing* const* at = SortRow(rows.at[r], count, order);
         uint8_t* const row = back[y];
-        for (int32_t i = 0; i + 1 < count; i += 2) {   // an unpaired last crossing draws nothing
-            const SmallCrossing& L = *at[i];
-            const SmallCrossing& R = *at[i + 1];
-            int32_t xl = L.x, xr = R.x;
-            if (xr < 0 || xl >= ViewSize)
-                break;   // this span and the rest of the row are off the frame
-            const int32_t w = xr - xl;
-            const int32_t skip = xl < 0 ? -xl : 0;
-            if (xr >= ViewSize)
-                xr = ViewSize - 1;
-            xl += skip;
-            const int32_t n = xr - xl + 1;
-            // A one-pixel span (w = 0) draws with the left crossing's values alone.
-            int32_t dS = 0, dU = 0, dV = 0;
-            if (w != 0) {
-                const Divider perColumn(w);
-                dU = perColumn(rt::wsub(R.u, L.u));
-                dV = perColumn(rt::wsub(R.v, L.v));
-                if constexpr (Mode == PixelMode::Shaded)
-                    dS = perColumn(rt::wsub(R.shade, L.shade));
-            }
-            int32_t s = L.shade, u = L.u, v = L.v;
-            if (skip != 0) {   // the values the gradients give at column 0
-                s = rt::wadd(s, rt::wmul(skip, dS));
-                u = rt::wadd(u, rt::wmul(skip, dU));
-                v = rt::wadd(v, rt::wmul(skip, dV));
-            }
-            if constexpr (Mode == PixelMode::ShadowAware)
-                ShadowAwareSpan(row + xl, n, u, v, dU, dV, lit, shadow);
-            else
-                ShadedSpan(row + xl, n, s, u, v, dS, dU, dV);
-        }
+        for (int32_t i = 0; i + 1 < count; i += 2)   // an unpaired last crossing draws nothing
+            if (!DrawSpan<Mode>(row, *at[i], *at[i + 1], lit, shadow))
+                break;
     }
 }
 
