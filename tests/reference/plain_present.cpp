@@ -17,7 +17,7 @@ void ConvertRow(const rt::RowFormat& f, const uint8_t* src, int32_t n, uint8_t* 
             for (int32_t b = 0; b < f.dstBytes; ++b)
                 row.push_back(static_cast<uint8_t>(d >> (8 * b)));
     }
-    for (int32_t i = 0; i < f.scale; ++i)
+    for (int32_t i = 0; i < f.scale && !row.empty(); ++i)
         std::memcpy(dst + size_t(i) * pitch, row.data(), row.size());
 }
 
