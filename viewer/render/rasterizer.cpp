@@ -425,19 +425,20 @@ inline void AddSmallEdge(const SmallPolygon& p, int32_t a, int32_t b)
     if (yTo > p.lastRow)
         yTo = p.lastRow;
     // In the order of the edges; the row is sorted when it is drawn. X / One truncates
-    // toward zero: -1.5 gives -1.
-    uint8_t* count = p.rows->count - p.firstRow;
+    // toward zero: -1.5 gives -1. Entry r of the storage is row firstRow + r.
+    uint8_t* const count = p.rows->count;
+    const int32_t rFrom = yFrom - p.firstRow, rTo = yTo - p.firstRow;
     if constexpr (Mode == PixelMode::Solid) {
-        int32_t(*xs)[SmallVertices] = p.rows->x - p.firstRow;
-        for (int32_t y = yFrom; y <= yTo; ++y) {
-            xs[y][count[y]++] = X / One;
+        int32_t(*const xs)[SmallVertices] = p.rows->x;
+        for (int32_t r = rFrom; r <= rTo; ++r) {
+            xs[r][count[r]++] = X / One;
             X = rt::wadd(X, dX);
         }
         return;
     }
-    SmallCrossing(*at)[SmallVertices] = p.rows->at - p.firstRow;
-    for (int32_t y = yFrom; y <= yTo; ++y) {
-        at[y][count[y]++] = SmallCrossing{X / One, S, U, V};
+    SmallCrossing(*const at)[SmallVertices] = p.rows->at;
+    for (int32_t r = rFrom; r <= rTo; ++r) {
+        at[r][count[r]++] = SmallCrossing{X / One, S, U, V};
         X = rt::wadd(X, dX);
         S = rt::wadd(S, dS);
         U = rt::wadd(U, dU);
