@@ -48,14 +48,6 @@ void WaitWhile(const std::atomic<T>& value, T old)
     }
 }
 
-// Waits until `value` is `wanted`.
-template <typename T>
-void WaitUntil(const std::atomic<T>& value, T wanted)
-{
-    for (T now = value.load(std::memory_order_acquire); now != wanted; now = value.load(std::memory_order_acquire))
-        WaitWhile(value, now);
-}
-
 // All threads of a frame meet here between its steps.
 class Barrier {
 public:
@@ -116,31 +108,22 @@ struct FrameThreads::Shared {
     std::atomic<int32_t> unfinished{0};
     bool stop = false;
     ViewerState* state = nullptr;
-    // The helpers (every thread but the first) meet between the steps of the plan; the
-    // first thread's face order and the helpers' plan are each announced by the number
-    // of the frame that they belong to.
-    Barrier helpers;
-    std::atomic<uint32_t> ordered{0};
-    std::atomic<uint32_t> planned{0};
+    Barrier barrier;
     std::exception_ptr failure[MaxThreads];
 
     ShadowPlan shadow;
     TorusPlan torus;
     BackdropPlan backdrop;
 
-    // Bands: thread t draws rows start[t]..start[t + 1] - 1. In the last frame, each thread
-    // began its band `waited` nanoseconds after the frame began and drew it in `spent`.
+    // Bands: thread t draws rows start[t]..start[t + 1] - 1; each band's time in the last frame.
     int32_t start[MaxThreads + 1];
-    int64_t waited[MaxThreads];
     int64_t spent[MaxThreads];
     bool fixed = false;
-    Clock::time_point began;
 
-    explicit Shared(int32_t n) : threads(n), helpers(n > 1 ? n - 1 : 1)
+    explicit Shared(int32_t n) : threads(n), barrier(n)
     {
         for (int32_t t = 0; t <= n; ++t)
             start[t] = ViewSize * t / n;
-        std::fill(std::begin(waited), std::end(waited), 0);
         std::fill(std::begin(spent), std::end(spent), 0);
     }
 
@@ -162,69 +145,45 @@ struct FrameThreads::Shared {
     void Work(int32_t t);
 };
 
-// Thread t's part of one frame (of two threads or more). The first thread orders the faces,
-// which takes longest, while the helpers project and light the vertices, plan the backdrop
-// and then the shadow of the faces, their shares split between them. Each helper then
-// draws the shadow and the backdrop of its band, and its torus once the order is there;
-// the first thread draws its band once the helpers' plan is there.
+// Thread t's part of one frame. First the plan: the face order (which takes longest) on
+// one thread while the others project and light the vertices; then every thread plans
+// the shadow of its share of the faces; then each thread draws its band.
 void FrameThreads::Shared::Frame(int32_t t)
 {
     ViewerState& s = *state;
-    const uint32_t frame = generation.load(std::memory_order_acquire);
-    const RowBand band{start[t], start[t + 1] - 1, true};
-    int64_t drawing = 0;
-    auto timed = [&](auto f) {
-        const Clock::time_point from = Clock::now();
-        Guarded(t, f);
-        drawing += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - from).count();
-    };
-    auto since = [&] { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - began).count(); };
-    if (t == 0) {
-        Guarded(t, [&] { PlanTorusFaces(s, torus); });
-        ordered.store(frame, std::memory_order_release);
-        ordered.notify_all();
-        WaitUntil(planned, frame * static_cast<uint32_t>(threads - 1));
-        waited[t] = since();
-        timed([&] {
-            DrawShadowRows(s, shadow, band);
-            DrawBackdropRows(backdrop, band);
-            DrawTorusRows(s, torus, band);
-        });
-    } else {
-        const int32_t part = t - 1, parts = threads - 1;
-        Guarded(t, [&] {
+    Guarded(t, [&] {
+        if (t == 0) {
+            PlanTorusFaces(s, torus);
+            PlanBackdrop(s, backdrop, true);
+        }
+        if (t > 0 || threads == 1) {
+            const int32_t helpers = threads == 1 ? 1 : threads - 1, part = threads == 1 ? 0 : t - 1;
             int32_t from, to;
-            Share(0, s.Sectors + 1, part, parts, from, to);
+            Share(0, s.Sectors + 1, part, helpers, from, to);
             PlanShadowVertices(s, shadow, from, to);
             PlanTorusVertices(s, torus, from, to);
-            if (part == parts - 1)
-                PlanBackdrop(s, backdrop, true);
-        });
-        helpers.ArriveAndWait();
-        Guarded(t, [&] {
-            int32_t from, to;
-            Share(0, s.Sectors, part, parts, from, to);
-            PlanShadowFaces(s, shadow, from, to);
-        });
-        helpers.ArriveAndWait();
-        if (planned.fetch_add(1, std::memory_order_acq_rel) + 1 == frame * static_cast<uint32_t>(threads - 1))
-            planned.notify_all();
-        waited[t] = since();
-        timed([&] {
-            DrawShadowRows(s, shadow, band);
-            DrawBackdropRows(backdrop, band);
-        });
-        WaitUntil(ordered, frame);
-        timed([&] { DrawTorusRows(s, torus, band); });
-    }
-    spent[t] = drawing;
+        }
+    });
+    barrier.ArriveAndWait();
+    Guarded(t, [&] {
+        int32_t from, to;
+        Share(0, s.Sectors, t, threads, from, to);
+        PlanShadowFaces(s, shadow, from, to);
+    });
+    barrier.ArriveAndWait();
+    Guarded(t, [&] {
+        const Clock::time_point began = Clock::now();
+        const RowBand band{start[t], start[t + 1] - 1, true};
+        DrawShadowRows(s, shadow, band);
+        DrawBackdropRows(backdrop, band);
+        DrawTorusRows(s, torus, band);
+        spent[t] = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - began).count();
+    });
 }
 
-// New bands for the next frame. Each band's drawing time spread evenly over its rows gives
-// a cost per row; the new bands are cut so that every thread, starting its band as late as
-// it did, would finish at the same time (the least such time, found by halving). Half a
-// step at a time, so that a single slow frame does not throw the bands about. Every band
-// keeps at least one row.
+// New bands for the next frame: each band's time spread evenly over its rows gives a cost
+// per row, and the new bands take equal shares of it. Half a step at a time, so that a
+// single slow frame does not throw the bands about. Every band keeps at least one row.
 void FrameThreads::Shared::Balance()
 {
     if (fixed)
@@ -238,27 +197,17 @@ void FrameThreads::Shared::Balance()
             cost[y] = perRow;
         total += perRow * rows;
     }
-    // The bands that finish by `end`; true when they take every row.
     int32_t next[MaxThreads + 1];
-    auto cut = [&](double end) {
-        int32_t y = 0;
-        for (int32_t t = 0; t < threads; ++t) {
-            next[t] = y;
-            double sum = 0;
-            const int32_t lastFree = ViewSize - (threads - 1 - t);   // the bands below keep a row each
-            do
-                sum += cost[y++];
-            while (y < lastFree && static_cast<double>(waited[t]) + sum + cost[y] <= end);
-        }
-        next[threads] = ViewSize;
-        return y >= ViewSize;
-    };
-    double low = 0, high = total + static_cast<double>(*std::max_element(waited, waited + threads));
-    for (int32_t step = 0; step < 40; ++step) {
-        const double middle = (low + high) / 2;
-        (cut(middle) ? high : low) = middle;
+    next[0] = 0;
+    next[threads] = ViewSize;
+    double sum = 0;
+    int32_t y = 0;
+    for (int32_t t = 1; t < threads; ++t) {
+        const double share = total * t / threads;
+        while (y < ViewSize && sum + cost[y] <= share)
+            sum += cost[y++];
+        next[t] = y;
     }
-    cut(high);
     for (int32_t t = 1; t < threads; ++t) {
         int32_t row = (start[t] + next[t] + 1) / 2;
         row = std::max(row, start[t - 1] + 1);            // the band above keeps a row
@@ -326,7 +275,6 @@ void FrameThreads::DrawFrame(ViewerState& state)
         return;
     }
     s.state = &state;
-    s.began = Clock::now();
     for (std::exception_ptr& f : s.failure)
         f = nullptr;
     s.unfinished.store(s.threads - 1, std::memory_order_relaxed);
