@@ -427,18 +427,18 @@ inline void AddSmallEdge(const SmallPolygon& p, int32_t a, int32_t b)
     // In the order of the edges; the row is sorted when it is drawn. X / One truncates
     // toward zero: -1.5 gives -1. Entry r of the storage is row firstRow + r.
     uint8_t* const count = p.rows->count;
-    const int32_t rFrom = yFrom - p.firstRow, rTo = yTo - p.firstRow;
+    const int32_t first = p.firstRow;
     if constexpr (Mode == PixelMode::Solid) {
         int32_t(*const xs)[SmallVertices] = p.rows->x;
-        for (int32_t r = rFrom; r <= rTo; ++r) {
-            xs[r][count[r]++] = X / One;
+        for (int32_t y = yFrom; y <= yTo; ++y) {
+            xs[y - first][count[y - first]++] = X / One;
             X = rt::wadd(X, dX);
         }
         return;
     }
     SmallCrossing(*const at)[SmallVertices] = p.rows->at;
-    for (int32_t r = rFrom; r <= rTo; ++r) {
-        at[r][count[r]++] = SmallCrossing{X / One, S, U, V};
+    for (int32_t y = yFrom; y <= yTo; ++y) {
+        at[y - first][count[y - first]++] = SmallCrossing{X / One, S, U, V};
         X = rt::wadd(X, dX);
         S = rt::wadd(S, dS);
         U = rt::wadd(U, dU);
