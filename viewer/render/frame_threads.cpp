@@ -20,8 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A frame's waits are short: a thread spins for up to this long before it sleeps in the
-// kernel, whose wake-up would cost more than most waits.
+// A frame's waits are short: a thread spins for up to SpinFor before it sleeps in the
+// kernel, whose wake-up would cost more than most waits. After YieldAfter it offers its
+// core at every turn, so that on a machine whose cores are all busy the thread it waits
+// for can run.
+constexpr auto YieldAfter = std::chrono::microseconds(20);
 constexpr auto SpinFor = std::chrono::microseconds(200);
 
 inline void Relax()
@@ -37,14 +40,22 @@ inline void Relax()
 template <typename T>
 void WaitWhile(const std::atomic<T>& value, T old)
 {
-    const Clock::time_point until = Clock::now() + SpinFor;
+    const Clock::time_point from = Clock::now();
+    bool yielding = false;
     for (int32_t spins = 0; value.load(std::memory_order_acquire) == old; ++spins) {
-        if ((spins & 63) == 63 && Clock::now() > until) {
-            while (value.load(std::memory_order_acquire) == old)
-                value.wait(old, std::memory_order_acquire);
-            return;
+        if (yielding || (spins & 63) == 63) {
+            const auto waited = Clock::now() - from;
+            if (waited > SpinFor) {
+                while (value.load(std::memory_order_acquire) == old)
+                    value.wait(old, std::memory_order_acquire);
+                return;
+            }
+            yielding = waited > YieldAfter;
         }
-        Relax();
+        if (yielding)
+            std::this_thread::yield();
+        else
+            Relax();
     }
 }
 
