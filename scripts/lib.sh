@@ -11,6 +11,8 @@ SOUND_TEST_PACKAGES=(alsa-utils)
 # libdrm-dev only for its copy of the kernel's DRM headers (the cross compilers bring their own).
 BASE_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev pkg-config
                libdrm-dev "${TARGET_LIBRARIES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${SOUND_TEST_PACKAGES[@]}")
+# The benchmarks' OpenGL peer: Mesa's llvmpipe through OSMesa (scripts/bench.sh).
+BENCH_PACKAGES=(libosmesa6-dev)
 # The Raspberry Pi targets: Debian architecture, cross compiler, emulator.
 CROSS_TARGETS=(armhf arm64)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)

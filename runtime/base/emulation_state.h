@@ -60,7 +60,6 @@ struct Emulation {
     int32_t scale = 1, left = 0, top = 0, sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;
 
     std::vector<uint32_t> lut;      // device pixel per surface value (8- and 16-bit surfaces)
-    std::vector<uint8_t> row;       // one converted, scaled device line
     int64_t lastUs = 0;
     bool presentedOnce = false;
     EmulationStats stats;

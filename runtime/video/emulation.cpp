@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "runtime/base/dseg.h"
@@ -12,6 +11,7 @@
 #include "runtime/video/kms_target.h"
 #include "runtime/video/pixel_format.h"
 #include "runtime/video/present_target.h"
+#include "runtime/video/row_conversion.h"
 
 namespace rt {
 
@@ -44,14 +44,17 @@ int64_t nowUs()
     return int64_t{tv.tv_sec} * 1000000 + tv.tv_usec;
 }
 
-// ---- The row conversion: surface values to the display's pixels. ----
+// ---- The display's pixel layout and the colour table. ----
 
-// A 0x00RRGGBB colour in the display's pixel layout.
-inline uint32_t pack(uint32_t rgb)
+PixelPacking packing()
 {
-    return ((((rgb >> 16) & 0xFF) >> emu.cut[0]) << emu.shift[0] & emu.keep[0]) |
-           ((((rgb >> 8) & 0xFF) >> emu.cut[1]) << emu.shift[1] & emu.keep[1]) |
-           (((rgb & 0xFF) >> emu.cut[2]) << emu.shift[2] & emu.keep[2]);
+    PixelPacking p;
+    for (int c = 0; c < 3; ++c) {
+        p.cut[c] = emu.cut[c];
+        p.shift[c] = emu.shift[c];
+        p.keep[c] = emu.keep[c];
+    }
+    return p;
 }
 
 void setLayout(const DisplayLayout& d)
@@ -69,82 +72,18 @@ void setLayout(const DisplayLayout& d)
 // Display pixel values for every 8-bit index (through the palette shadow) or 16-bit value.
 void buildLut(bool pseudocolour)
 {
+    const PixelPacking p = packing();
     if (emu.code <= 8) {
         emu.lut.resize(256);
         for (uint32_t i = 0; i < 256; ++i)
-            emu.lut[i] = pseudocolour ? i : pack(dseg.palette[i]);
+            emu.lut[i] = pseudocolour ? i : packPixel(p, dseg.palette[i]);
     } else if (emu.code == 16) {
         if (emu.lut.size() != 65536) {
             emu.lut.resize(65536);
             for (uint32_t v = 0; v < 65536; ++v)
-                emu.lut[v] = pack(expand565(v));
+                emu.lut[v] = packPixel(p, expand565(v));
         }
     }
-}
-
-// One surface row to one scaled display line; the pixel formats are fixed per call, so the
-// loop has no branches on them.
-template <typename Src, int DstBytes>
-void convertRow(const uint8_t* src, uint8_t* dst, int32_t n, int32_t scale)
-{
-    const uint32_t* lut = emu.lut.data();
-    for (int32_t x = 0; x < n; ++x) {
-        const Src s = loadAs<Src>(src + size_t(x) * sizeof(Src));
-        uint32_t d;
-        if constexpr (sizeof(Src) == 4)
-            d = pack(s);
-        else
-            d = lut[s];
-        if constexpr (DstBytes == 2 || DstBytes == 4) {
-            if (scale == 2) {   // the doubled pixel as one store of both copies
-                using Pair = std::conditional_t<DstBytes == 2, uint32_t, uint64_t>;
-                const Pair one = static_cast<Pair>(DstBytes == 2 ? (d & 0xFFFFu) : d);
-                const Pair pair = one * ((Pair{1} << (8 * DstBytes)) + 1);
-                storeAs<Pair>(dst, pair);
-                dst += sizeof pair;
-                continue;
-            }
-        }
-        for (int32_t i = 0; i < scale; ++i, dst += DstBytes) {
-            if constexpr (DstBytes == 3) {
-                dst[0] = static_cast<uint8_t>(d);
-                dst[1] = static_cast<uint8_t>(d >> 8);
-                dst[2] = static_cast<uint8_t>(d >> 16);
-            } else if constexpr (DstBytes == 1) {
-                *dst = static_cast<uint8_t>(d);
-            } else if constexpr (DstBytes == 2) {
-                storeAs<uint16_t>(dst, static_cast<uint16_t>(d));
-            } else {
-                storeAs<uint32_t>(dst, d);
-            }
-        }
-    }
-}
-
-using RowConverter = void (*)(const uint8_t*, uint8_t*, int32_t, int32_t);
-
-template <typename Src>
-RowConverter pickDst(int32_t dstBytes)
-{
-    switch (dstBytes) {
-    case 1:
-        return convertRow<Src, 1>;
-    case 2:
-        return convertRow<Src, 2>;
-    case 3:
-        return convertRow<Src, 3>;
-    default:
-        return convertRow<Src, 4>;
-    }
-}
-
-RowConverter converter(int32_t dstBytes)
-{
-    if (emu.bytes == 1)
-        return pickDst<uint8_t>(dstBytes);
-    if (emu.bytes == 2)
-        return pickDst<uint16_t>(dstBytes);
-    return pickDst<uint32_t>(dstBytes);
 }
 
 // ---- The surface and its presents. ----
@@ -200,8 +139,12 @@ void present()
     uint8_t* base = emu.display.pixels[b];
     const int32_t dbytes = static_cast<int32_t>((emu.display.bits + 7) / 8);
     const int32_t n = emu.sx1 - emu.sx0;
-    const size_t out = size_t(n) * emu.scale * dbytes;
-    const RowConverter convert = converter(dbytes);
+    RowFormat format;
+    format.srcBytes = emu.bytes;
+    format.dstBytes = dbytes;
+    format.scale = emu.scale;
+    format.lut = emu.lut.data();
+    format.packing = packing();
     // A row goes into this buffer when it changed after the buffer was last written: with
     // two buffers shown in turn, the rows of the present before are written a second time.
     const int64_t since = emu.written[b];
@@ -209,10 +152,8 @@ void present()
         if (emu.changedAt[size_t(y)] <= since)
             continue;
         const uint8_t* src = page + size_t(y) * line;
-        convert(src + size_t(emu.sx0) * emu.bytes, emu.row.data(), n, emu.scale);
         uint8_t* dst = base + size_t(emu.top + (y - emu.sy0) * emu.scale) * emu.display.line + size_t(emu.left) * dbytes;
-        for (int32_t i = 0; i < emu.scale; ++i, dst += emu.display.line)
-            std::memcpy(dst, emu.row.data(), out);
+        convertRow(format, src + size_t(emu.sx0) * emu.bytes, n, dst, emu.display.line);
         ++emu.stats.rowsConverted;
     }
     emu.written[b] = now;
@@ -256,7 +197,6 @@ bool startemulation(int32_t width, int32_t height, int32_t code, bool shown)
     }
     setLayout(emu.display);
     place();
-    emu.row.assign(size_t(emu.sx1 - emu.sx0) * emu.scale * ((emu.display.bits + 7) / 8), 0);
     emu.stats.scale = emu.scale;
     emu.stats.left = emu.left;
     emu.stats.top = emu.top;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Plays tests/apps/cross_screenshots.script on torus-sim in each build and checks that every
-# screenshot shows the same pixels (and the same palette) as the first build's, and that the
-# program's console output is the same. Pictures are compared decoded (png-same), never by
+# Plays tests/apps/cross_screenshots.script on torus-sim in each build, drawn on 1, 2, 3 and 4
+# threads, and checks that every screenshot shows the same pixels (and the same palette) as
+# the first build's on one thread, and that the program's console output is the same. Pictures are compared decoded (png-same), never by
 # their compressed bytes.
 #
 # usage: cross_screenshots_test.sh OUT_DIR REFERENCE_BUILD OTHER_BUILD...
@@ -53,24 +53,37 @@ if [ -n "$make_texture" ]; then
   texture_options=(--texture "$out/texture.bmp")
 fi
 
-# Every run works in a folder of its own with the same relative names, so that what the
-# program prints can be compared too.
+# Every build draws the script on 1, 2, 3 and 4 threads (TORUS_THREADS), the four runs side
+# by side. Every run works in a folder of its own with the same relative names, so that what
+# the program prints can be compared too.
+thread_counts=(1 2 3 4)
 names=()
 for b in "${builds[@]}"; do
-  name=$(basename "$b")
-  names+=("$name")
-  rm -rf "${out:?}/$name"
-  mkdir -p "$out/$name"
   sim=$(find_program "$b" torus-sim)
-  start=$SECONDS
-  (cd "$out/$name" && "$b/run-on-target" "$sim" --script "$script" "${texture_options[@]}" --out shots \
-      </dev/null >console.txt 2>&1)
-  status=$?
-  echo "$name: torus-sim ended with status $status after $((SECONDS - start)) s"
-  if [ $status -ne 0 ]; then
-    tail -20 "$out/$name/console.txt"
-    failed=$((failed + 1))
-  fi
+  pids=()
+  for threads in "${thread_counts[@]}"; do
+    name=$(basename "$b")-threads-$threads
+    names+=("$name")
+    rm -rf "${out:?}/$name"
+    mkdir -p "$out/$name"
+    (
+      start=$SECONDS
+      cd "$out/$name" && TORUS_THREADS=$threads "$b/run-on-target" "$sim" --script "$script" \
+          "${texture_options[@]}" --out shots </dev/null >console.txt 2>&1
+      echo "$? $((SECONDS - start))" >"$out/$name.status"
+    ) &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  for threads in "${thread_counts[@]}"; do
+    name=$(basename "$b")-threads-$threads
+    read -r status seconds <"$out/$name.status"
+    echo "$name: torus-sim ended with status $status after $seconds s"
+    if [ "$status" -ne 0 ]; then
+      tail -20 "$out/$name/console.txt"
+      failed=$((failed + 1))
+    fi
+  done
 done
 
 ref_name=${names[0]}

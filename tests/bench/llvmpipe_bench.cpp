@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #ifdef TORUS_HAVE_OSMESA
 #include <GL/gl.h>
@@ -171,8 +170,9 @@ struct Renderer {
 // nanoseconds (-1: no OpenGL context).
 [[noreturn]] void Child(int32_t mesh, int32_t threads, int requests, int answers)
 {
-    // llvmpipe rasterizes in worker threads beside the one that sets the scene up; with none
-    // (0), all the work is done in the calling thread: one thread in all.
+    // llvmpipe rasterizes in LP_NUM_THREADS worker threads beside the one that sets the
+    // scene up, which waits for them; with none (0), all the work is done in the calling
+    // thread: one thread in all. So 1 thread is LP_NUM_THREADS=0, and N threads N workers.
     setenv("LP_NUM_THREADS", std::to_string(threads == 1 ? 0 : threads).c_str(), 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     rt::resetDseg();
@@ -253,12 +253,11 @@ void BM_LlvmpipeFrame(benchmark::State& state)
 
 #endif
 
-// Mesh 13 and 63, on one thread and on all the machine's threads.
+// Mesh 13 and 63 on 1, 2 and 4 threads, as BM_Frame runs ours.
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    const int64_t all = std::thread::hardware_concurrency() ? std::thread::hardware_concurrency() : 1;
     for (int64_t mesh : {13, 63})
-        for (int64_t threads : {int64_t{1}, all})
+        for (int64_t threads : {1, 2, 4})
             b->Args({mesh, threads});
 }
 BENCHMARK(BM_LlvmpipeFrame)->Apply(Sizes)->ArgNames({"", "threads"})->UseManualTime()->Unit(benchmark::kMicrosecond);

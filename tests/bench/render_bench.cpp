@@ -1,5 +1,5 @@
-// The viewer's rendering: one whole frame (shadow, backdrop, torus) in the start-up view,
-// beside the bare per-pixel work of a frame; the polygon rasterizer on its own; the colour
+// The viewer's rendering: one whole frame (shadow, backdrop, torus) in the start-up view on
+// one, two and four threads, beside the bare per-pixel work of a frame; the polygon rasterizer on its own; the colour
 // look-up table built at start-up, beside the plain nearest-colour scan.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include "viewer/data/viewer_data.h"
 #include "viewer/render/colour_table.h"
 #include "viewer/render/face_passes.h"
+#include "viewer/render/frame_threads.h"
 #include "viewer/render/rasterizer.h"
 
 namespace {
@@ -37,53 +38,72 @@ struct Fresh {
     Fresh() { rt::resetDseg(); }
 };
 
-void Frame(benchmark::State& state, int32_t mesh, double zoom)
+// A frame on `threads` drawing threads (one: the three passes on this thread).
+void Frame(benchmark::State& state, int32_t mesh, double zoom, int32_t threads)
 {
     Fresh fresh;
     Scene scene;
     auto view = test::StartView(mesh, mesh, zoom);
+    FrameThreads frames(threads);
     for (auto _ : state) {
-        DrawShadow(*view);
-        DrawBackdrop(*view);
-        DrawTorus(*view);
+        frames.DrawFrame(*view);
         benchmark::ClobberMemory();
     }
 }
 
-void BM_Frame(benchmark::State& state) { Frame(state, static_cast<int32_t>(state.range(0)), 1.0); }
-BENCHMARK(BM_Frame)->Arg(13)->Arg(63)->Unit(benchmark::kMicrosecond);
+void BM_Frame(benchmark::State& state)
+{
+    Frame(state, static_cast<int32_t>(state.range(0)), 1.0, static_cast<int32_t>(state.range(1)));
+}
+BENCHMARK(BM_Frame)->ArgsProduct({{13, 63}, {1, 2, 4}})->ArgNames({"", "threads"})->Unit(benchmark::kMicrosecond);
 
 // The torus twice as large: about four times the pixels.
 const auto* FrameZoom2 = benchmark::RegisterBenchmark("BM_Frame/13/zoom2", [](benchmark::State& state) {
-                             Frame(state, 13, 2.0);
+                             Frame(state, 13, 2.0, 1);
                          })->Unit(benchmark::kMicrosecond);
 
 // The least a frame can cost: for every one of its pixels one look-up ShadeTable[level]
 // [texel], the level chosen between the lit and the shadowed one by the shadow mark, and
 // one byte stored; nothing else.
+//
+// Where its loop lies in the code moves its time by up to 1.5 times between builds (how
+// its instructions fall into the processor's fetch blocks), so it is built in four layouts,
+// its loop started 0, 16, 32 and 48 bytes further on from a 64-byte boundary, and the bench
+// takes the least of them as the bound.
+template <int Layout>
+[[gnu::noinline, gnu::aligned(64)]] void PixelBoundFrame(const uint8_t* lit, const uint8_t* shadow,
+                                                         const uint8_t* texture)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile(".rept %c0\n\tnop\n\t.endr" ::"i"(Layout * 16));
+#endif
+    for (int32_t y = 0; y < ViewSize; ++y) {
+        uint8_t* const row = BackBuffer[y];
+        const uint8_t* const texels = texture + y * TextureWidth;
+        for (int32_t x = 0; x < ViewSize; ++x) {
+            const uint8_t* const level = row[x] == ShadowColour ? shadow : lit;
+            row[x] = level[texels[x]];
+        }
+    }
+}
+
+template <int Layout>
 void BM_PixelBound(benchmark::State& state)
 {
     Fresh fresh;
     Scene scene;
     auto view = test::StartView();
     DrawShadow(*view);   // real shadow marks
-    const uint8_t* const lit = ShadeTable[187];
-    const uint8_t* const shadow = ShadeTable[123];
-    const uint8_t* const texture = Texture;
     for (auto _ : state) {
-        for (int32_t y = 0; y < ViewSize; ++y) {
-            uint8_t* const row = BackBuffer[y];
-            const uint8_t* const texels = texture + y * TextureWidth;
-            for (int32_t x = 0; x < ViewSize; ++x) {
-                const uint8_t* const level = row[x] == ShadowColour ? shadow : lit;
-                row[x] = level[texels[x]];
-            }
-        }
+        PixelBoundFrame<Layout>(ShadeTable[187], ShadeTable[123], Texture);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * ViewSize * ViewSize);
 }
-BENCHMARK(BM_PixelBound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixelBound<0>)->Name("BM_PixelBound/layout:0")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixelBound<1>)->Name("BM_PixelBound/layout:1")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixelBound<2>)->Name("BM_PixelBound/layout:2")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixelBound<3>)->Name("BM_PixelBound/layout:3")->Unit(benchmark::kMicrosecond);
 
 // One Gouraud-shaded, textured 64 x 64 quadrilateral, a little skewed.
 void BM_DrawPolygonShaded64(benchmark::State& state)

@@ -1,7 +1,7 @@
 #include <cstdint>
+#include <utility>
 
 #include "tests/reference/plain_render.h"
-#include "viewer/render/face_order.h"
 #include "viewer/render/face_passes.h"
 
 namespace viewer::plain {
@@ -40,6 +40,30 @@ bool ShadowCoordinate(int32_t c, int32_t z, double k, int32_t& out)
 }
 
 } // namespace
+
+void OrderFaces(ViewerState& s)
+{
+    s.FaceCount = 0;
+    for (int32_t i = 0; i < s.Sectors; ++i)
+        for (int32_t j = 0; j < s.Sections; ++j) {
+            const uint32_t key = uint32_t(s.ViewVertices[i][j][2]) + uint32_t(s.ViewVertices[i + 1][j][2]) +
+                                 uint32_t(s.ViewVertices[i + 1][j + 1][2]) + uint32_t(s.ViewVertices[i][j + 1][2]);
+            s.FaceKeys[s.FaceCount] = static_cast<int32_t>(key);   // the 32-bit sum, wrapped
+            s.FaceIds[s.FaceCount] = j * 256 + i;
+            s.FaceCount += 1;
+        }
+    SortFaces(s.FaceKeys, s.FaceIds, s.FaceCount);
+}
+
+void SortFaces(int32_t* Keys, int32_t* Ids, int32_t N)
+{
+    for (int32_t gap = N / 2; gap > 0; gap /= 2)
+        for (int32_t i = gap; i < N; ++i)
+            for (int32_t j = i - gap; j >= 0 && Keys[j] < Keys[j + gap]; j -= gap) {
+                std::swap(Keys[j], Keys[j + gap]);
+                std::swap(Ids[j], Ids[j + gap]);
+            }
+}
 
 void DrawShadow(ViewerState& s)
 {

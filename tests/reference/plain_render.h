@@ -1,8 +1,8 @@
 // The viewer's rendering written plainly, one rule at a time, kept beside the fast version
 // as the reference that the tests (and the benchmarks) compare it with: the rasterizer,
-// the colour look-up table, the three drawing passes and the rounding they use. They read
-// and write the same global arrays as the viewer's own, and share only the passes'
-// constants and the face order with it.
+// the colour look-up table, the face order, the three drawing passes and the rounding they
+// use. They read and write the same global arrays as the viewer's own, and share only the
+// passes' constants with it.
 #pragma once
 
 #include <cmath>
@@ -32,8 +32,13 @@ void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const 
 int32_t LiteralNearestColour(int32_t r, int32_t g, int32_t b);
 void LiteralShadeTable();
 
+// The face order: every face's key and id, sorted by the Shell sort with halving gaps that
+// exchanges the two arrays' elements one by one.
+void OrderFaces(ViewerState& state);
+void SortFaces(int32_t* Keys, int32_t* Ids, int32_t N);
+
 // The three passes with every corner lit and projected on its own, every tile drawn as a
-// polygon.
+// polygon, the faces in the plain face order.
 void DrawShadow(ViewerState& state);
 void DrawBackdrop(ViewerState& state);
 void DrawTorus(ViewerState& state);

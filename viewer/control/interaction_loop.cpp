@@ -1,5 +1,6 @@
 #include "viewer/control/interaction_loop.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include <vtgfx/int32.h>
@@ -92,7 +93,7 @@ KeyResult HandleKey(ViewerState& state, int32_t key)
     return KeyResult::Stay;
 }
 
-KeyResult RunFrame(ViewerState& s)
+KeyResult RunFrame(ViewerState& s, FrameThreads* frames)
 {
     ShowNumber(SectorsRow, s.Sectors);
     ShowNumber(SectionsRow, s.Sections);
@@ -114,9 +115,13 @@ KeyResult RunFrame(ViewerState& s)
         MoveLight(s);
     UpdateView(s);
 
-    DrawShadow(s);
-    DrawBackdrop(s);
-    DrawTorus(s);
+    if (frames) {
+        frames->DrawFrame(s);
+    } else {
+        DrawShadow(s);
+        DrawBackdrop(s);
+        DrawTorus(s);
+    }
     rt::intr81(ViewColumn, 0, ViewSize, ViewSize, BackBuffer[0], 0);
 
     if (rt::intr33() != 0)
@@ -128,10 +133,12 @@ void RunViewer()
 {
     // About 560 KB: on the system heap, not the stack; it lives while the loop runs.
     auto state = std::make_unique<ViewerState>();
+    // The drawing threads are started once and stop when the loop ends or is unwound.
+    FrameThreads frames(ThreadsFromSetting(std::getenv("TORUS_THREADS")));
     ResetView(*state);
     rt::intr40();
     DrawPanel();
-    while (RunFrame(*state) == KeyResult::Stay) {
+    while (RunFrame(*state, &frames) == KeyResult::Stay) {
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "viewer/data/viewer_data.h"
+#include "viewer/render/frame_threads.h"
 
 namespace viewer {
 
@@ -24,10 +25,13 @@ enum class KeyResult { Stay, Leave };
 // holds the loop for 109 850 us); keys at their limits do nothing at all.
 KeyResult HandleKey(ViewerState& state, int32_t key);
 
-// Sets the view up, draws the panel and runs frames back to back until Esc.
+// Sets the view up, draws the panel and runs frames back to back until Esc. The frames are
+// drawn on as many threads as the environment's TORUS_THREADS asks for (ThreadsFromSetting:
+// a number or "auto"; one without it).
 void RunViewer();
 
-// One frame of the loop; Leave when its key was Esc.
-KeyResult RunFrame(ViewerState& state);
+// One frame of the loop, drawn by `frames` (on this thread alone without); Leave when its
+// key was Esc.
+KeyResult RunFrame(ViewerState& state, FrameThreads* frames = nullptr);
 
 } // namespace viewer

@@ -25,20 +25,30 @@ void OrderFaces(ViewerState& state)
 void SortFaces(int32_t* Keys, int32_t* Ids, int32_t N)
 {
     // Faces with equal keys end in the order this exact procedure leaves them, and that
-    // order decides which of two overlapping faces is seen: keep it as it is.
-    for (int32_t gap = N / 2; gap > 0; gap /= 2) {
-        for (int32_t i = gap; i < N; ++i) {
+    // order decides which of two overlapping faces is seen: keep it as it is. Each key
+    // travels with its id as one 64-bit word, the key in the high half: the same
+    // comparisons of keys alone, the same exchanges, one move instead of two.
+    if (N <= 1)
+        return;
+    uint64_t face[MaxFaces];
+    const int32_t n = N < MaxFaces ? N : MaxFaces;
+    for (int32_t k = 0; k < n; ++k)
+        face[k] = uint64_t{static_cast<uint32_t>(Keys[k])} << 32 | static_cast<uint32_t>(Ids[k]);
+    auto key = [](uint64_t w) { return static_cast<int32_t>(static_cast<uint32_t>(w >> 32)); };
+    for (int32_t gap = n / 2; gap > 0; gap /= 2) {
+        for (int32_t i = gap; i < n; ++i) {
             for (int32_t j = i - gap; j >= 0; j -= gap) {
-                if (Keys[j] >= Keys[j + gap])
+                if (key(face[j]) >= key(face[j + gap]))
                     break;
-                int32_t k = Keys[j];
-                Keys[j] = Keys[j + gap];
-                Keys[j + gap] = k;
-                int32_t id = Ids[j];
-                Ids[j] = Ids[j + gap];
-                Ids[j + gap] = id;
+                const uint64_t w = face[j];
+                face[j] = face[j + gap];
+                face[j + gap] = w;
             }
         }
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        Keys[k] = key(face[k]);
+        Ids[k] = static_cast<int32_t>(static_cast<uint32_t>(face[k]));
     }
 }
 

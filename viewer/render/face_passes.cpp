@@ -1,5 +1,7 @@
 #include "viewer/render/face_passes.h"
 
+#include <algorithm>
+
 #include <vtgfx/memory.h>
 
 #include "viewer/render/face_order.h"
@@ -42,43 +44,86 @@ int32_t SurfaceBrightness(const ViewerState& state, const Vector& N)
     return RoundLevel(((FullBrightness - state.Ambient) * d) + state.Ambient);
 }
 
-void DrawShadow(ViewerState& state)
+namespace {
+
+FaceRows RowsOf(int32_t y0, int32_t y1, int32_t y2, int32_t y3)
 {
-    int32_t Points[9] = {4};
-    int32_t Shades[4] = {ShadowColour, ShadowColour, ShadowColour, ShadowColour};
-    int32_t TexCoords[10] = {};   // solid mode never looks at the texture
-    double kx = state.LightDir[0] / state.LightDir[2];
-    double ky = state.LightDir[1] / state.LightDir[2];
-    // Every vertex moved along the light to the backdrop once, for all the faces that share
-    // it; a vertex whose shadow falls outside the 32-bit range rules out its faces.
-    struct Projected {
-        int32_t x, y;
-        bool onPlane;
-    };
-    Projected shadow[MeshSize][MeshSize];
-    for (int32_t i = 0; i <= state.Sectors; ++i)
+    auto row = [](int32_t y) { return int64_t{y} + ViewCentre; };
+    const int64_t top = std::min({row(y0), row(y1), row(y2), row(y3)});
+    const int64_t bottom = std::max({row(y0), row(y1), row(y2), row(y3)});
+    auto limit = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return FaceRows{limit(top), limit(bottom)};
+}
+
+// Whether a polygon over these rows has any in the band: those without draw nothing there.
+bool Meets(const FaceRows& rows, const RowBand& band) { return rows.bottom >= band.first && rows.top <= band.last; }
+
+RowBand WholeFrame() { return RowBand{0, ViewSize - 1, HeapHoldsAnyPolygon()}; }
+
+} // namespace
+
+// ---- The shadow
+
+// Every vertex is moved along the light to the backdrop once, for all the faces that share
+// it; a vertex whose shadow falls outside the 32-bit range rules out its faces.
+void PlanShadowVertices(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to)
+{
+    const double kx = state.LightDir[0] / state.LightDir[2];
+    const double ky = state.LightDir[1] / state.LightDir[2];
+    for (int32_t i = from; i < to; ++i)
         for (int32_t j = 0; j <= state.Sections; ++j) {
             const int32_t* p = state.ViewVertices[i][j];
-            Projected& q = shadow[i][j];
+            ShadowPlan::Projected& q = plan.vertex[i][j];
             q.x = q.y = 0;
             q.onPlane = ProjectAlongLight(p[0], p[2], kx, q.x) && ProjectAlongLight(p[1], p[2], ky, q.y);
         }
-    for (int32_t i = 0; i < state.Sectors; ++i) {
+}
+
+void PlanShadowFaces(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to)
+{
+    for (int32_t i = from; i < to; ++i)
         for (int32_t j = 0; j < state.Sections; ++j) {
-            if (!(DotProduct(state.ViewFaceNormals[i][j], state.LightDir) < 0.0))
-                continue;   // only faces turned away from the light cast the shadow
-            bool onPlane = true;
+            // Only faces turned away from the light cast the shadow.
+            bool casts = DotProduct(state.ViewFaceNormals[i][j], state.LightDir) < 0.0;
+            const ShadowPlan::Projected* corner[4];
             for (int32_t q = 0; q < 4; ++q) {
-                const Projected& p = shadow[i + CornerSector[q]][j + CornerSection[q]];
-                onPlane = onPlane && p.onPlane;
+                corner[q] = &plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
+                casts = casts && corner[q]->onPlane;
+            }
+            plan.casts[i][j] = casts;
+            plan.rows[i][j] = RowsOf(corner[0]->y, corner[1]->y, corner[2]->y, corner[3]->y);
+        }
+}
+
+void DrawShadowRows(const ViewerState& state, const ShadowPlan& plan, const RowBand& band)
+{
+    int32_t Points[9] = {4};
+    const int32_t Shades[4] = {ShadowColour, ShadowColour, ShadowColour, ShadowColour};
+    const int32_t TexCoords[10] = {};   // solid mode never looks at the texture
+    for (int32_t i = 0; i < state.Sectors; ++i)
+        for (int32_t j = 0; j < state.Sections; ++j) {
+            if (!plan.casts[i][j] || !Meets(plan.rows[i][j], band))
+                continue;
+            for (int32_t q = 0; q < 4; ++q) {
+                const ShadowPlan::Projected& p = plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
                 Points[1 + 2 * q] = p.x;
                 Points[2 + 2 * q] = p.y;
             }
-            if (onPlane)
-                DrawPolygon(ViewCentre, ViewCentre, Points, Shades, TexCoords);
+            DrawPolygonRows(band, ViewCentre, ViewCentre, Points, Shades, TexCoords);
         }
-    }
 }
+
+void DrawShadow(ViewerState& state)
+{
+    ShadowPlan plan;
+    PlanShadowVertices(state, plan, 0, state.Sectors + 1);
+    PlanShadowFaces(state, plan, 0, state.Sectors);
+    DrawShadowRows(state, plan, WholeFrame());
+}
+
+// ---- The backdrop
+
+namespace {
 
 // One row of a tile, Count pixels: the shadowed texel where the pixel holds the shadow mark,
 // the lit one elsewhere. The choice by a mask and a fixed count let the compiler do it many
@@ -92,88 +137,133 @@ void PaintTileRow(uint8_t* __restrict out, const uint8_t* __restrict lit, const 
     }
 }
 
+} // namespace
+
 // The backdrop's 8 x 8 tiles, each drawn as the polygon TilePoints with TileTexCoords in
 // the shadow-aware mode, map pixel (x, y) of the frame to texel (x mod 64, 378 + y mod 64)
 // one for one: their spans are 63 columns wide with u rising by exactly one texel per
 // column, v stays constant along a row, the tiles neither overlap nor leave a gap, and each
 // pixel is read once before it is painted. So the frame is painted row by row from a lit
 // and a shadowed copy of the tile, made once per frame: a pixel is a byte select.
-void DrawBackdrop(ViewerState& state)
+void PlanBackdrop(const ViewerState& state, BackdropPlan& plan, bool heapRoom)
 {
-    const int32_t litLevel = SurfaceBrightness(state, BackdropNormal);
-    const int32_t shadowLevel = RoundLevel(state.Ambient);
-    if (!IsLevel(litLevel) || !IsLevel(shadowLevel))
+    plan.litLevel = SurfaceBrightness(state, BackdropNormal);
+    plan.shadowLevel = RoundLevel(state.Ambient);
+    plan.drawn = IsLevel(plan.litLevel) && IsLevel(plan.shadowLevel);
+    if (!plan.drawn)
         return;   // levels outside the table: the rasterizer would skip every tile
     // The tiles' scratch storage: with room for the first tile's (rows 0..64, the most any
     // tile takes) every tile is drawn; without, the tiles go one by one through the
     // rasterizer, which reports the full heap and draws those that still fit.
-    bool room;
-    {
+    plan.tileRoom = heapRoom;
+    if (!heapRoom) {
         rt::HeapFrame frame;
         uint8_t *heads, *pool;
-        room = ReserveScratch(TileSize + 1, heads, pool);
+        plan.tileRoom = ReserveScratch(TileSize + 1, heads, pool);
     }
-    if (!room) {
-        const int32_t Shades[4] = {litLevel, shadowLevel, -1, 0};
-        for (int32_t top = 0; top < ViewSize; top += TileSize)
-            for (int32_t left = 0; left < ViewSize; left += TileSize)
-                DrawPolygon(left, top, TilePoints, Shades, TileTexCoords);
+    if (!plan.tileRoom)
         return;
-    }
     static_assert(TileTexCoords[2] + TileSize <= TextureHeight && TileSize <= TextureWidth, "the tile lies in Texture");
-    uint8_t lit[TileSize][TileSize], shadow[TileSize][TileSize];
     const uint8_t* const texture = Texture;
-    const uint8_t* const litShade = ShadeTable[litLevel];
-    const uint8_t* const shadowShade = ShadeTable[shadowLevel];
+    const uint8_t* const litShade = ShadeTable[plan.litLevel];
+    const uint8_t* const shadowShade = ShadeTable[plan.shadowLevel];
     for (int32_t r = 0; r < TileSize; ++r)
         for (int32_t c = 0; c < TileSize; ++c) {
             uint8_t texel = texture[(TileTexCoords[2] + r) * TextureWidth + c];
-            lit[r][c] = litShade[texel];
-            shadow[r][c] = shadowShade[texel];
+            plan.lit[r][c] = litShade[texel];
+            plan.shadow[r][c] = shadowShade[texel];
         }
+}
+
+void DrawBackdropRows(const BackdropPlan& plan, const RowBand& band)
+{
+    if (!plan.drawn)
+        return;
+    if (!plan.tileRoom) {
+        const int32_t Shades[4] = {plan.litLevel, plan.shadowLevel, -1, 0};
+        for (int32_t top = 0; top < ViewSize; top += TileSize)
+            for (int32_t left = 0; left < ViewSize; left += TileSize)
+                DrawPolygonRows(band, left, top, TilePoints, Shades, TileTexCoords);
+        return;
+    }
     constexpr int32_t WholeTiles = ViewSize / TileSize, Rest = ViewSize % TileSize;
-    for (int32_t y = 0; y < ViewSize; ++y) {
+    for (int32_t y = band.first; y <= band.last; ++y) {
         uint8_t* const row = BackBuffer[y];
-        const uint8_t* const litRow = lit[y % TileSize];
-        const uint8_t* const shadowRow = shadow[y % TileSize];
+        const uint8_t* const litRow = plan.lit[y % TileSize];
+        const uint8_t* const shadowRow = plan.shadow[y % TileSize];
         for (int32_t tx = 0; tx < WholeTiles; ++tx)
             PaintTileRow<TileSize>(row + tx * TileSize, litRow, shadowRow);
         PaintTileRow<Rest>(row + WholeTiles * TileSize, litRow, shadowRow);
     }
 }
 
-void DrawTorus(ViewerState& state)
+void DrawBackdrop(ViewerState& state)
+{
+    BackdropPlan plan;
+    const RowBand whole = WholeFrame();
+    PlanBackdrop(state, plan, whole.heapRoom);
+    DrawBackdropRows(plan, whole);
+}
+
+// ---- The torus
+
+// Each vertex lit once for all the faces that share it (the same inputs give the same
+// level), and the texture coordinates of each mesh column worked out once.
+void PlanTorusVertices(const ViewerState& state, TorusPlan& plan, int32_t from, int32_t to)
+{
+    for (int32_t i = from; i < to; ++i) {
+        plan.columnU[i] = (i * TextureSpanU) / state.Sectors;
+        for (int32_t j = 0; j <= state.Sections; ++j)
+            plan.level[i][j] = SurfaceBrightness(state, state.ViewVertexNormals[i][j]);
+    }
+}
+
+void PlanTorusFaces(ViewerState& state, TorusPlan& plan)
+{
+    for (int32_t j = 0; j <= state.Sections; ++j)
+        plan.rowV[j] = (j * TextureSpanV) / state.Sections;
+    OrderFaces(state);
+    plan.count = 0;
+    for (int32_t k = 0; k < state.FaceCount; ++k) {
+        const int32_t i = state.FaceIds[k] & 255;
+        const int32_t j = state.FaceIds[k] >> 8;
+        if (!(state.ViewFaceNormals[i][j][2] < 0.0))
+            continue;   // turned away from the viewer, or edge-on
+        const auto y = [&](int32_t q) { return state.ViewVertices[i + CornerSector[q]][j + CornerSection[q]][1]; };
+        plan.face[plan.count] = state.FaceIds[k];
+        plan.rows[plan.count] = RowsOf(y(0), y(1), y(2), y(3));
+        ++plan.count;
+    }
+}
+
+void DrawTorusRows(const ViewerState& state, const TorusPlan& plan, const RowBand& band)
 {
     int32_t Points[9] = {4};
     int32_t Shades[4];
     int32_t TexCoords[9] = {};
-    // Each vertex lit once for all the faces that share it (the same inputs give the same
-    // level), and the texture coordinates of each mesh column and row worked out once.
-    int32_t level[MeshSize][MeshSize];
-    int32_t columnU[MeshSize], rowV[MeshSize];
-    for (int32_t i = 0; i <= state.Sectors; ++i) {
-        columnU[i] = (i * TextureSpanU) / state.Sectors;
-        for (int32_t j = 0; j <= state.Sections; ++j)
-            level[i][j] = SurfaceBrightness(state, state.ViewVertexNormals[i][j]);
-    }
-    for (int32_t j = 0; j <= state.Sections; ++j)
-        rowV[j] = (j * TextureSpanV) / state.Sections;
-    OrderFaces(state);
-    for (int32_t k = 0; k < state.FaceCount; ++k) {
-        int32_t i = state.FaceIds[k] & 255;
-        int32_t j = state.FaceIds[k] >> 8;
-        if (!(state.ViewFaceNormals[i][j][2] < 0.0))
-            continue;   // turned away from the viewer, or edge-on
+    for (int32_t k = 0; k < plan.count; ++k) {
+        if (!Meets(plan.rows[k], band))
+            continue;
+        const int32_t i = plan.face[k] & 255;
+        const int32_t j = plan.face[k] >> 8;
         for (int32_t q = 0; q < 4; ++q) {
-            int32_t ii = i + CornerSector[q], jj = j + CornerSection[q];
-            Shades[q] = level[ii][jj];
+            const int32_t ii = i + CornerSector[q], jj = j + CornerSection[q];
+            Shades[q] = plan.level[ii][jj];
             Points[1 + 2 * q] = state.ViewVertices[ii][jj][0];
             Points[2 + 2 * q] = state.ViewVertices[ii][jj][1];
-            TexCoords[1 + 2 * q] = columnU[ii];
-            TexCoords[2 + 2 * q] = rowV[jj];
+            TexCoords[1 + 2 * q] = plan.columnU[ii];
+            TexCoords[2 + 2 * q] = plan.rowV[jj];
         }
-        DrawPolygon(ViewCentre, ViewCentre, Points, Shades, TexCoords);
+        DrawPolygonRows(band, ViewCentre, ViewCentre, Points, Shades, TexCoords);
     }
+}
+
+void DrawTorus(ViewerState& state)
+{
+    TorusPlan plan;
+    PlanTorusVertices(state, plan, 0, state.Sectors + 1);
+    PlanTorusFaces(state, plan);
+    DrawTorusRows(state, plan, WholeFrame());
 }
 
 } // namespace viewer

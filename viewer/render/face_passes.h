@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "viewer/data/viewer_data.h"
+#include "viewer/render/rasterizer.h"
 
 namespace viewer {
 
@@ -33,5 +34,60 @@ int32_t SurfaceBrightness(const ViewerState& state, const Vector& N);
 void DrawShadow(ViewerState& state);     // marks the shadow of the torus with ShadowColour
 void DrawBackdrop(ViewerState& state);   // repaints the frame with the lit, tiled wall
 void DrawTorus(ViewerState& state);      // paints the faces that face the viewer, far to near
+
+// ---- The passes in bands of rows
+//
+// A frame can be drawn in bands of rows, each band by its own thread: every pixel depends
+// only on the polygons that cover it and on the pixel before them, so a band drawn with the
+// three passes in turn, its polygons in their order, gets exactly the pixels of the whole
+// frame drawn at once. What the bands share is worked out once per frame first, in the
+// passes' plans, in parts that can run side by side.
+
+// The rows a face's polygon spans, limited to the 32-bit range.
+struct FaceRows {
+    int32_t top, bottom;
+};
+
+struct ShadowPlan {
+    struct Projected {
+        int32_t x, y;
+        bool onPlane;   // false: the shadow of the vertex falls outside the 32-bit range
+    };
+    Projected vertex[MeshSize][MeshSize];
+    bool casts[MeshSize][MeshSize];      // the face is turned away from the light, all on the plane
+    FaceRows rows[MeshSize][MeshSize];
+};
+
+struct TorusPlan {
+    int32_t level[MeshSize][MeshSize];   // the brightness of every vertex
+    int32_t columnU[MeshSize], rowV[MeshSize];
+    int32_t face[MaxFaces];              // the faces that face the viewer, far to near: j * 256 + i
+    FaceRows rows[MaxFaces];
+    int32_t count;
+};
+
+struct BackdropPlan {
+    bool drawn;      // both levels lie in ShadeTable
+    bool tileRoom;   // the heap holds the first tile's scratch storage: the tiles are painted
+    int32_t litLevel, shadowLevel;
+    uint8_t lit[TileSize][TileSize], shadow[TileSize][TileSize];
+};
+
+// The shadow of vertex columns from..to-1 (to at most Sectors + 1), then, once every column
+// is projected, of the faces of sectors from..to-1.
+void PlanShadowVertices(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to);
+void PlanShadowFaces(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to);
+// The lit vertices of columns from..to-1 (to at most Sectors + 1); then the face order
+// (OrderFaces) and the faces to draw in it.
+void PlanTorusVertices(const ViewerState& state, TorusPlan& plan, int32_t from, int32_t to);
+void PlanTorusFaces(ViewerState& state, TorusPlan& plan);
+// The backdrop's levels and tiles; heapRoom as HeapHoldsAnyPolygon() gave it, or false to
+// reserve the first tile's storage on the heap.
+void PlanBackdrop(const ViewerState& state, BackdropPlan& plan, bool heapRoom);
+
+// The three passes over the rows of a band.
+void DrawShadowRows(const ViewerState& state, const ShadowPlan& plan, const RowBand& band);
+void DrawBackdropRows(const BackdropPlan& plan, const RowBand& band);
+void DrawTorusRows(const ViewerState& state, const TorusPlan& plan, const RowBand& band);
 
 } // namespace viewer

@@ -1,5 +1,6 @@
-// Signed 32-bit division truncated toward zero, as the rasterizer needs it once per edge and
-// three times per span, without the processor's integer division for the usual divisors.
+// Signed 32-bit division truncated toward zero, as the rasterizer needs it: four numerators
+// per edge and three per span over one divisor, without the processor's integer division for
+// the usual divisors.
 #pragma once
 
 #include <array>
@@ -36,19 +37,35 @@ inline constexpr std::array<Reciprocal, SmallDivisors> Reciprocals = MakeRecipro
 
 } // namespace quotient_detail
 
-// a / b truncated toward zero, for b >= 1. Divisors below 1024 multiply by a reciprocal;
-// larger ones (and a = -2^31) divide in doubles: the quotient of two 32-bit integers rounded
-// to a double lies closer to the true quotient than any integer it does not equal, so
-// truncating it is exact.
-inline int32_t Quotient(int32_t a, int32_t b)
-{
-    const uint32_t n = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
-    if (b < quotient_detail::SmallDivisors && n < 0x80000000u) {
-        const quotient_detail::Reciprocal r = quotient_detail::Reciprocals[b];
-        const int32_t q = static_cast<int32_t>((uint64_t{n} * r.m) >> r.shift);
-        return a < 0 ? -q : q;
+// a / b truncated toward zero, for one divisor b >= 1 and any number of numerators a, with
+// the reciprocal looked up once. Divisors below 1024 multiply by a reciprocal; larger ones
+// (and a = -2^31) divide in doubles: the quotient of two 32-bit integers rounded to a double
+// lies closer to the true quotient than any integer it does not equal, so truncating it is
+// exact.
+class Divider {
+public:
+    explicit Divider(int32_t b) : b_(b), small_(b < quotient_detail::SmallDivisors)
+    {
+        if (small_)
+            r_ = quotient_detail::Reciprocals[b];
     }
-    return static_cast<int32_t>(static_cast<double>(a) / static_cast<double>(b));
-}
+
+    int32_t operator()(int32_t a) const
+    {
+        const uint32_t n = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+        if (small_ && n < 0x80000000u) {
+            const int32_t q = static_cast<int32_t>((uint64_t{n} * r_.m) >> r_.shift);
+            return a < 0 ? -q : q;
+        }
+        return static_cast<int32_t>(static_cast<double>(a) / static_cast<double>(b_));
+    }
+
+private:
+    int32_t b_;
+    bool small_;
+    quotient_detail::Reciprocal r_{};
+};
+
+inline int32_t Quotient(int32_t a, int32_t b) { return Divider(b)(a); }
 
 } // namespace viewer

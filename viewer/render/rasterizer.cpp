@@ -57,16 +57,16 @@ bool TexCoordsInside(const int32_t* TexCoords, int32_t n)
 // levels of the shadow-aware mode.
 struct Checked {
     PixelMode mode;
-    int32_t ymin, ymax;
+    int32_t firstRow, lastRow;   // the polygon's rows within the band
     int32_t litLevel, shadowLevel;
 };
 
 // The input checks: false for a polygon that draws nothing, because it lies wholly above
-// or below the frame, or because it has no defined picture (a vertex outside the 16.16
+// or below the band, or because it has no defined picture (a vertex outside the 16.16
 // range, a level outside ShadeTable or a texture coordinate outside Texture, which would
 // send the look-ups outside their tables).
-bool CheckPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
-                  const int32_t* TexCoords, Checked& out)
+bool CheckPolygon(const RowBand& band, int32_t OriginX, int32_t OriginY, const int32_t* Points,
+                  const int32_t* Shades, const int32_t* TexCoords, Checked& out)
 {
     const int32_t n = Points[0];
     out.mode = Shades[2] < 0 ? PixelMode::ShadowAware
@@ -83,10 +83,10 @@ bool CheckPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const
         if (y < ymin)
             ymin = static_cast<int32_t>(y);
     }
-    if (ymax < 0 || ymin >= ViewSize)
+    if (ymax < band.first || ymin > band.last)
         return false;
-    out.ymin = ymin;
-    out.ymax = ymax;
+    out.firstRow = ymin < band.first ? band.first : ymin;
+    out.lastRow = ymax > band.last ? band.last : ymax;
     out.litLevel = Shades[0];
     out.shadowLevel = Shades[1];
     switch (out.mode) {
@@ -143,14 +143,15 @@ void AddEdge(EdgeTable& t, int32_t a, int32_t b)
 
     // A difference of more than 32767 columns wraps in 16.16, as the 32-bit machine did.
     // Values the mode never reads stay 0, which saves their divisions.
-    int32_t X = x0 * One, dX = Quotient(rt::wmul(x1 - x0, One), dy);
+    const Divider perRow(dy);
+    int32_t X = x0 * One, dX = perRow(rt::wmul(x1 - x0, One));
     int32_t S = 0, dS = 0, U = 0, dU = 0, V = 0, dV = 0;
     if (t.mode != PixelMode::Solid) {
-        U = rt::wmul(tu0, One), dU = Quotient(rt::wsub(rt::wmul(tu1, One), U), dy);
-        V = rt::wmul(tv0, One), dV = Quotient(rt::wsub(rt::wmul(tv1, One), V), dy);
+        U = rt::wmul(tu0, One), dU = perRow(rt::wsub(rt::wmul(tu1, One), U));
+        V = rt::wmul(tv0, One), dV = perRow(rt::wsub(rt::wmul(tv1, One), V));
     }
     if (t.mode == PixelMode::Shaded)
-        S = rt::wmul(s0, One), dS = Quotient(rt::wmul(rt::wsub(s1, s0), One), dy);
+        S = rt::wmul(s0, One), dS = perRow(rt::wmul(rt::wsub(s1, s0), One));
 
     int32_t yFrom = y0, yTo = y1 - 1;
     if (yFrom < t.firstRow) {
@@ -207,8 +208,8 @@ bool BuildEdgeTable(EdgeTable& t, const Checked& c, int32_t OriginX, int32_t Ori
     t.shades = Shades;
     t.texCoords = TexCoords;
     t.mode = c.mode;
-    t.firstRow = c.ymin < 0 ? 0 : c.ymin;
-    t.lastRow = c.ymax >= ViewSize ? ViewSize - 1 : c.ymax;
+    t.firstRow = c.firstRow;
+    t.lastRow = c.lastRow;
     const int32_t rows = t.lastRow - t.firstRow + 1;
     uint8_t* heads;
     uint8_t* pool;
@@ -259,12 +260,79 @@ void ShadowAwareSpan(uint8_t* out, int32_t count, int32_t u, int32_t v, int32_t 
     }
 }
 
-// The rows of the table, their crossings in pairs: each pair is one span, clipped to the
-// frame. A mode's loop gets only the gradients it uses.
-void DrawSpans(const EdgeTable& t, const Checked& c)
+// The shadow mark over count bytes, 16 or fewer at a time: short spans are most of them,
+// and overlapping stores of the same bytes leave what single ones would.
+inline void FillShadow(uint8_t* out, int32_t count)
 {
-    const uint8_t* lit = c.mode == PixelMode::ShadowAware ? ShadeTable[c.litLevel] : nullptr;
-    const uint8_t* shadow = c.mode == PixelMode::ShadowAware ? ShadeTable[c.shadowLevel] : nullptr;
+    constexpr uint64_t Marks = 0x0101010101010101u * ShadowColour;
+    if (count >= 8) {
+        uint8_t* const end = out + count;
+        for (; out + 16 <= end; out += 16) {
+            std::memcpy(out, &Marks, 8);
+            std::memcpy(out + 8, &Marks, 8);
+        }
+        if (out + 8 <= end) {
+            std::memcpy(out, &Marks, 8);
+            out += 8;
+        }
+        if (out < end)
+            std::memcpy(end - 8, &Marks, 8);
+    } else if (count >= 4) {
+        std::memcpy(out, &Marks, 4);
+        std::memcpy(out + count - 4, &Marks, 4);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = ShadowColour;
+    }
+}
+
+// The span from crossing L to crossing R of a row, clipped to the frame; false when it lies
+// wholly off the frame, which ends the row: the remaining crossings are not examined. A
+// mode's loop gets only the gradients it uses.
+template <PixelMode Mode, typename C>
+inline bool DrawSpan(uint8_t* row, const C& L, const C& R, const uint8_t* lit, const uint8_t* shadow)
+{
+    int32_t xl = L.x, xr = R.x;
+    if (xr < 0 || xl >= ViewSize)
+        return false;
+    const int32_t w = xr - xl;
+    const int32_t skip = xl < 0 ? -xl : 0;   // columns left of the frame
+    if (xr >= ViewSize)
+        xr = ViewSize - 1;
+    xl += skip;
+    const int32_t n = xr - xl + 1;
+    if constexpr (Mode == PixelMode::Solid) {
+        FillShadow(row + xl, n);
+    } else {
+        // A one-pixel span (w = 0) draws with the left crossing's values alone.
+        int32_t dS = 0, dU = 0, dV = 0;
+        if (w != 0) {
+            const Divider perColumn(w);
+            dU = perColumn(rt::wsub(R.u, L.u));
+            dV = perColumn(rt::wsub(R.v, L.v));
+            if constexpr (Mode == PixelMode::Shaded)
+                dS = perColumn(rt::wsub(R.shade, L.shade));
+        }
+        int32_t s = L.shade, u = L.u, v = L.v;
+        if (skip != 0) {   // the values the gradients give at column 0
+            s = rt::wadd(s, rt::wmul(skip, dS));
+            u = rt::wadd(u, rt::wmul(skip, dU));
+            v = rt::wadd(v, rt::wmul(skip, dV));
+        }
+        if constexpr (Mode == PixelMode::ShadowAware)
+            ShadowAwareSpan(row + xl, n, u, v, dU, dV, lit, shadow);
+        else
+            ShadedSpan(row + xl, n, s, u, v, dS, dU, dV);
+    }
+    return true;
+}
+
+// The rows of the table, their crossings in pairs: each pair is one span.
+template <PixelMode Mode>
+void DrawListSpans(const EdgeTable& t, const Checked& c)
+{
+    const uint8_t* lit = Mode == PixelMode::ShadowAware ? ShadeTable[c.litLevel] : nullptr;
+    const uint8_t* shadow = Mode == PixelMode::ShadowAware ? ShadeTable[c.shadowLevel] : nullptr;
     // In locals, as the pixels' byte stores could change them for all the compiler knows.
     const Crossing* const pool = t.pool;
     const int32_t* const heads = t.heads;
@@ -279,37 +347,224 @@ void DrawSpans(const EdgeTable& t, const Checked& c)
                 break;   // an unpaired last crossing draws nothing
             const Crossing& R = pool[L.next];
             next = R.next;
-            int32_t xl = L.x, xr = R.x;
-            if (xr < 0 || xl >= ViewSize)
-                break;   // this span and the rest of the row are off the frame
-            // A one-pixel span (w = 0) draws with the left crossing's values alone.
-            const int32_t w = xr - xl;
-            const int32_t skip = xl < 0 ? -xl : 0;   // columns left of the frame
-            if (xr >= ViewSize)
-                xr = ViewSize - 1;
-            xl += skip;
-            const int32_t count = xr - xl + 1;
-            if (c.mode == PixelMode::Solid) {
-                std::memset(row + xl, ShadowColour, static_cast<size_t>(count));
-                continue;
-            }
-            int32_t dU = 0, dV = 0;
-            if (w != 0) {
-                dU = Quotient(rt::wsub(R.u, L.u), w);
-                dV = Quotient(rt::wsub(R.v, L.v), w);
-            }
-            const int32_t u = rt::wadd(L.u, rt::wmul(skip, dU)), v = rt::wadd(L.v, rt::wmul(skip, dV));
-            if (c.mode == PixelMode::ShadowAware) {
-                ShadowAwareSpan(row + xl, count, u, v, dU, dV, lit, shadow);
-            } else {
-                const int32_t dS = w != 0 ? Quotient(rt::wsub(R.shade, L.shade), w) : 0;
-                ShadedSpan(row + xl, count, rt::wadd(L.shade, rt::wmul(skip, dS)), u, v, dS, dU, dV);
-            }
+            if (!DrawSpan<Mode>(row, L, R, lit, shadow))
+                break;
         }
     }
 }
 
+void DrawSpans(const EdgeTable& t, const Checked& c)
+{
+    switch (c.mode) {
+    case PixelMode::Shaded: return DrawListSpans<PixelMode::Shaded>(t, c);
+    case PixelMode::Solid: return DrawListSpans<PixelMode::Solid>(t, c);
+    case PixelMode::ShadowAware: return DrawListSpans<PixelMode::ShadowAware>(t, c);
+    }
+}
+
+// ---- Polygons of at most four vertices: fixed rows of crossings
+
+// Each edge crosses a row at most once, so a polygon of at most four vertices has at most
+// four crossings in a row: they are kept per row in a small array, in the order of the
+// edges, and sorted as the lists would keep them when the row is drawn. The storage belongs
+// to the drawing thread; the heap is not touched.
+constexpr int32_t SmallVertices = 4;
+
+struct SmallCrossing {
+    int32_t x, shade, u, v;
+};
+
+struct SmallRows {
+    uint8_t count[ViewSize];
+    SmallCrossing at[ViewSize][SmallVertices];
+    int32_t x[ViewSize][SmallVertices];   // the solid mode's crossings, which carry x alone
+};
+
+thread_local SmallRows smallRows;
+
+// One polygon's vertices with the origin added, and the part of SmallRows it fills.
+struct SmallPolygon {
+    int32_t n;
+    int32_t x[SmallVertices], y[SmallVertices], s[SmallVertices], u[SmallVertices], v[SmallVertices];
+    int32_t firstRow, lastRow;
+    SmallRows* rows;
+};
+
+// The crossings of the edge from vertex a to vertex b, as AddEdge makes them.
+template <PixelMode Mode>
+inline void AddSmallEdge(const SmallPolygon& p, int32_t a, int32_t b)
+{
+    if (p.y[a] > p.y[b]) {
+        const int32_t t = a;
+        a = b;
+        b = t;
+    }
+    const int32_t y0 = p.y[a], y1 = p.y[b];
+    const int32_t dy = y1 - y0;
+    if (dy == 0)
+        return;
+    int32_t yFrom = y0, yTo = y1 - 1;
+    if (yTo < p.firstRow || yFrom > p.lastRow)
+        return;   // no row of the band: the edge adds nothing there
+    const Divider perRow(dy);
+    int32_t X = p.x[a] * One, dX = perRow(rt::wmul(p.x[b] - p.x[a], One));
+    int32_t S = 0, dS = 0, U = 0, dU = 0, V = 0, dV = 0;
+    if constexpr (Mode != PixelMode::Solid) {
+        U = rt::wmul(p.u[a], One), dU = perRow(rt::wsub(rt::wmul(p.u[b], One), U));
+        V = rt::wmul(p.v[a], One), dV = perRow(rt::wsub(rt::wmul(p.v[b], One), V));
+    }
+    if constexpr (Mode == PixelMode::Shaded)
+        S = rt::wmul(p.s[a], One), dS = perRow(rt::wmul(rt::wsub(p.s[b], p.s[a]), One));
+    if (yFrom < p.firstRow) {
+        const int32_t k = p.firstRow - yFrom;
+        X = rt::wadd(X, rt::wmul(k, dX));
+        S = rt::wadd(S, rt::wmul(k, dS));
+        U = rt::wadd(U, rt::wmul(k, dU));
+        V = rt::wadd(V, rt::wmul(k, dV));
+        yFrom = p.firstRow;
+    }
+    if (yTo > p.lastRow)
+        yTo = p.lastRow;
+    // In the order of the edges; the row is sorted when it is drawn. X / One truncates
+    // toward zero: -1.5 gives -1. Entry r of the storage is row firstRow + r.
+    uint8_t* const count = p.rows->count;
+    const int32_t first = p.firstRow;
+    if constexpr (Mode == PixelMode::Solid) {
+        int32_t(*const xs)[SmallVertices] = p.rows->x;
+        for (int32_t y = yFrom; y <= yTo; ++y) {
+            xs[y - first][count[y - first]++] = X / One;
+            X = rt::wadd(X, dX);
+        }
+        return;
+    }
+    SmallCrossing(*const at)[SmallVertices] = p.rows->at;
+    for (int32_t y = yFrom; y <= yTo; ++y) {
+        at[y - first][count[y - first]++] = SmallCrossing{X / One, S, U, V};
+        X = rt::wadd(X, dX);
+        S = rt::wadd(S, dS);
+        U = rt::wadd(U, dU);
+        V = rt::wadd(V, dV);
+    }
+}
+
+// The crossings of a row by x, equal x in the order of their edges: the order in which the
+// lists keep them, each crossing going in behind those with an x not greater than its own.
+// Rows of two crossings (nearly every row of a convex polygon) are ordered in place: the
+// result points at the crossings in their order.
+inline const SmallCrossing* const* SortRow(const SmallCrossing* in, int32_t count, const SmallCrossing** order)
+{
+    if (count == 2) {
+        const bool swap = in[1].x < in[0].x;
+        order[0] = in + (swap ? 1 : 0);
+        order[1] = in + (swap ? 0 : 1);
+        return order;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t k = i;
+        while (k > 0 && order[k - 1]->x > in[i].x) {
+            order[k] = order[k - 1];
+            --k;
+        }
+        order[k] = in + i;
+    }
+    return order;
+}
+
+// The solid mode's rows: crossings of equal x are alike there, so any sort by x gives the
+// lists' spans.
+void DrawSolidSpans(const SmallPolygon& p)
+{
+    uint8_t* const* const back = BackBuffer;
+    const SmallRows& rows = *p.rows;
+    for (int32_t y = p.firstRow; y <= p.lastRow; ++y) {
+        const int32_t r = y - p.firstRow;
+        const int32_t count = rows.count[r];
+        int32_t x[SmallVertices];
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t k = i;
+            const int32_t v = rows.x[r][i];
+            for (; k > 0 && x[k - 1] > v; --k)
+                x[k] = x[k - 1];
+            x[k] = v;
+        }
+        struct X {
+            int32_t x;
+        };
+        for (int32_t i = 0; i + 1 < count; i += 2)   // an unpaired last crossing draws nothing
+            if (!DrawSpan<PixelMode::Solid>(back[y], X{x[i]}, X{x[i + 1]}, nullptr, nullptr))
+                break;
+    }
+}
+
+template <PixelMode Mode>
+void DrawSmallSpans(const SmallPolygon& p, const Checked& c)
+{
+    const uint8_t* lit = Mode == PixelMode::ShadowAware ? ShadeTable[c.litLevel] : nullptr;
+    const uint8_t* shadow = Mode == PixelMode::ShadowAware ? ShadeTable[c.shadowLevel] : nullptr;
+    uint8_t* const* const back = BackBuffer;
+    const SmallRows& rows = *p.rows;
+    for (int32_t y = p.firstRow; y <= p.lastRow; ++y) {
+        const int32_t r = y - p.firstRow;
+        const int32_t count = rows.count[r];
+        const SmallCrossing* order[SmallVertices];
+        const SmallCrossing* const* at = SortRow(rows.at[r], count, order);
+        uint8_t* const row = back[y];
+        for (int32_t i = 0; i + 1 < count; i += 2)   // an unpaired last crossing draws nothing
+            if (!DrawSpan<Mode>(row, *at[i], *at[i + 1], lit, shadow))
+                break;
+    }
+}
+
+template <PixelMode Mode>
+void DrawSmall(const Checked& c, int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
+               const int32_t* TexCoords)
+{
+    SmallPolygon p;
+    p.n = Points[0];
+    p.firstRow = c.firstRow;
+    p.lastRow = c.lastRow;
+    p.rows = &smallRows;
+    for (int32_t k = 0; k < p.n; ++k) {
+        p.x[k] = OriginX + Points[1 + 2 * k];
+        p.y[k] = OriginY + Points[2 + 2 * k];
+        p.s[k] = Shades[k];
+        p.u[k] = TexCoords[1 + 2 * k];
+        p.v[k] = TexCoords[2 + 2 * k];
+    }
+    std::memset(p.rows->count, 0, static_cast<size_t>(p.lastRow - p.firstRow + 1));
+    for (int32_t k = 0; k < p.n - 1; ++k)
+        AddSmallEdge<Mode>(p, k, k + 1);
+    AddSmallEdge<Mode>(p, p.n - 1, 0);
+    if constexpr (Mode == PixelMode::Solid)
+        DrawSolidSpans(p);
+    else
+        DrawSmallSpans<Mode>(p, c);
+}
+
+void DrawChecked(const Checked& c, int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
+                 const int32_t* TexCoords)
+{
+    if (Points[0] > SmallVertices) {
+        EdgeTable t{};
+        if (BuildEdgeTable(t, c, OriginX, OriginY, Points, Shades, TexCoords))
+            DrawSpans(t, c);
+        return;   // otherwise out of memory with its trap off: nothing to draw into
+    }
+    switch (c.mode) {
+    case PixelMode::Shaded: return DrawSmall<PixelMode::Shaded>(c, OriginX, OriginY, Points, Shades, TexCoords);
+    case PixelMode::Solid: return DrawSmall<PixelMode::Solid>(c, OriginX, OriginY, Points, Shades, TexCoords);
+    case PixelMode::ShadowAware:
+        return DrawSmall<PixelMode::ShadowAware>(c, OriginX, OriginY, Points, Shades, TexCoords);
+    }
+}
+
+// The heap's largest reservation for one polygon: a row head for every row of the frame and
+// the pool, with the rounding of each block to 4 bytes.
+constexpr int32_t LargestScratch = ViewSize * 4 + PoolBytes + 2 * 3;
+
 } // namespace
+
+bool HeapHoldsAnyPolygon() { return rt::intr18() > LargestScratch; }
 
 bool ReserveScratch(int32_t rows, uint8_t*& heads, uint8_t*& pool)
 {
@@ -318,18 +573,31 @@ bool ReserveScratch(int32_t rows, uint8_t*& heads, uint8_t*& pool)
     return heads && pool;
 }
 
+void DrawPolygonRows(const RowBand& band, int32_t OriginX, int32_t OriginY, const int32_t* Points,
+                     const int32_t* Shades, const int32_t* TexCoords)
+{
+    Checked c;
+    if (!CheckPolygon(band, OriginX, OriginY, Points, Shades, TexCoords, c))
+        return;
+    if (band.heapRoom && Points[0] <= SmallVertices) {
+        DrawChecked(c, OriginX, OriginY, Points, Shades, TexCoords);
+        return;
+    }
+    // The reservation as the rules make it, even where the crossings do not use it: a full
+    // heap fails here as it would for any polygon.
+    rt::HeapFrame frame;
+    if (Points[0] <= SmallVertices) {
+        uint8_t *heads, *pool;
+        if (!ReserveScratch(c.lastRow - c.firstRow + 1, heads, pool))
+            return;   // out of memory with its trap off: nothing to draw into
+    }
+    DrawChecked(c, OriginX, OriginY, Points, Shades, TexCoords);
+}
+
 void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
                  const int32_t* TexCoords)
 {
-    Checked c;
-    if (!CheckPolygon(OriginX, OriginY, Points, Shades, TexCoords, c))
-        return;
-
-    rt::HeapFrame frame;
-    EdgeTable t{};
-    if (!BuildEdgeTable(t, c, OriginX, OriginY, Points, Shades, TexCoords))
-        return;   // out of memory with its trap off: nothing to draw into
-    DrawSpans(t, c);
+    DrawPolygonRows(RowBand{0, ViewSize - 1, HeapHoldsAnyPolygon()}, OriginX, OriginY, Points, Shades, TexCoords);
 }
 
 } // namespace viewer

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "viewer/data/viewer_data.h"
+
 namespace viewer {
 
 // Points: [0] = n, then x, y of each vertex; Shades: one level per vertex, and Shades[0..2]
@@ -12,6 +14,27 @@ namespace viewer {
 // u 0..639 and v 0..479. OriginX, OriginY are added to every vertex.
 void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
                  const int32_t* TexCoords);
+
+// The rows first..last of the frame, which one drawing thread paints, and whether the frame
+// heap is known to hold the scratch storage of any polygon (HeapHoldsAnyPolygon). Each row
+// of a polygon comes out the same whatever band draws it.
+struct RowBand {
+    int32_t first = 0;
+    int32_t last = ViewSize - 1;
+    bool heapRoom = false;
+};
+
+// DrawPolygon for the rows of `band` only. A polygon of at most four vertices then keeps its
+// crossings in the calling thread's own scratch storage, without touching the heap; its
+// reservation on the heap, and the out-of-memory error it may raise, happen only where
+// band.heapRoom is false. Larger polygons always reserve on the heap, so only the thread
+// that owns the heap may draw them.
+void DrawPolygonRows(const RowBand& band, int32_t OriginX, int32_t OriginY, const int32_t* Points,
+                     const int32_t* Shades, const int32_t* TexCoords);
+
+// True when the heap has room for the scratch storage of a polygon over every row of the
+// frame: every polygon's reservation then succeeds, as long as the heap top stays.
+bool HeapHoldsAnyPolygon();
 
 // Reserves on the frame heap the scratch storage that DrawPolygon takes for a polygon of
 // `rows` rows in the frame: the row lists, then the crossing pool. False when the heap

@@ -1,7 +1,10 @@
-// The fast rasterizer, colour table, rounding and drawing passes against their plain
-// versions (tests/reference): the same pictures, tables and values, byte for byte, on random
-// polygons in every pixel mode, random palettes and a long script of varied frames.
+// The fast rasterizer, colour table, rounding, face order and drawing passes against their
+// plain versions (tests/reference): the same pictures, tables and values, byte for byte, on
+// random polygons in every pixel mode, random palettes and a long script of varied frames,
+// drawn on one thread and in bands on several.
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,12 +13,15 @@
 
 #include "runtime/base/errors.h"
 #include "runtime/base/heap.h"
+#include "runtime/base/unwind.h"
 #include "tests/reference/plain_render.h"
 #include "tests/viewer/render/render_arrays.h"
 #include "tests/viewer/render/view_fixture.h"
 #include "viewer/data/vector.h"
 #include "viewer/render/colour_table.h"
+#include "viewer/render/face_order.h"
 #include "viewer/render/face_passes.h"
+#include "viewer/render/frame_threads.h"
 #include "viewer/render/rasterizer.h"
 #include "viewer/render/rounding.h"
 #include "viewer/render/torus_mesh.h"
@@ -55,6 +61,10 @@ protected:
     }
     // Runs draw with the fast code and then, on the same starting picture, with the plain
     // code; true when both leave the same picture.
+    void scriptFrame(ViewerState& s, int32_t frame);
+    // The fast frame against the plain passes, on the same starting picture.
+    bool samePlainFrame(ViewerState& s, const std::function<void()>& fast);
+
     template <typename Fast, typename Plain>
     bool samePicture(Fast fast, Plain plain)
     {
@@ -148,6 +158,27 @@ TEST_F(FastAgainstPlain, RoundingMatchesFloorAndFmod)
     }
 }
 
+// The face order decides which of two overlapping faces is seen: the same order from the
+// same keys, with many ties and keys at the ends of the 32-bit range, for every length up
+// to the largest mesh's.
+TEST_F(FastAgainstPlain, FaceSortGivesThePlainOrder)
+{
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        const int32_t n = trial < 200 ? uniform(0, 70) : uniform(70, MaxFaces);
+        const int32_t spread = uniform(0, 2) == 0 ? 3 : uniform(0, 1) ? 1000 : INT32_MAX;
+        std::vector<int32_t> keys(n), ids(n);
+        for (int32_t k = 0; k < n; ++k) {
+            keys[k] = spread == INT32_MAX ? uniform(INT32_MIN, INT32_MAX) : uniform(-spread, spread);
+            ids[k] = k;
+        }
+        std::vector<int32_t> plainKeys = keys, plainIds = ids;
+        SortFaces(keys.data(), ids.data(), n);
+        plain::SortFaces(plainKeys.data(), plainIds.data(), n);
+        ASSERT_EQ(keys, plainKeys) << n;
+        ASSERT_EQ(ids, plainIds) << n;
+    }
+}
+
 // The backdrop painted from its tiles still takes the first tile's scratch storage from the
 // frame heap: with too little room it leaves the picture as it is and reports error 2,
 // exactly where the tiles drawn one by one as polygons would.
@@ -181,61 +212,130 @@ TEST_F(FastAgainstPlain, BackdropNeedsTheTilesRoomOnTheHeap)
 
 // Mesh sizes, rotations, lights (also from behind and nearly in the backdrop's plane), pans,
 // zooms from tiny to far past the frame's edges and ambient levels, one frame after another
-// on the same picture, as the viewer draws them.
+// on the same picture, as the viewer draws them: frame `frame` of such a script.
+void FastAgainstPlain::scriptFrame(ViewerState& v, int32_t frame)
+{
+    ViewerState* s = &v;
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    if (frame % 2 == 0) {
+        s->Sectors = 3 + (frame / 2) % 61;   // every mesh size
+        s->Sections = uniform(3, 63);
+        MakeTorus(*s);
+    }
+    s->AxisX = Vector{{1.0, 0.0, 0.0}};
+    s->AxisY = Vector{{0.0, 1.0, 0.0}};
+    s->AxisZ = Vector{{0.0, 0.0, 1.0}};
+    const double ax = real(-3.2, 3.2), ay = real(-3.2, 3.2), az = real(-3.2, 3.2);
+    RotateXYZ(s->AxisX, ax, ay, az);
+    RotateXYZ(s->AxisY, ax, ay, az);
+    RotateXYZ(s->AxisZ, ax, ay, az);
+    s->LightDir = Vector{{real(-1, 1), real(-1, 1), frame % 7 == 0 ? real(-1e-3, 1e-3) : real(-3, 1)}};
+    Normalize(s->LightDir);
+    // Up to where the vertices reach the ends of the 16.16 range and beyond.
+    const double zooms[] = {real(0.02, 0.5), real(0.5, 2.0), real(0.5, 2.0), real(2.0, 6.0), real(2.0, 6.0),
+                            real(6.0, 40.0), real(2.0, 6.0), real(40.0, 300.0)};
+    s->Zoom = zooms[frame % 8];
+    s->Pan[0] = uniform(0, 5) ? uniform(-300, 300) : uniform(-3000, 3000);
+    s->Pan[1] = uniform(0, 5) ? uniform(-300, 300) : uniform(-3000, 3000);
+    s->Pan[2] = uniform(-400, -100);
+    s->Ambient = uniform(0, 63) * 3.0;
+    for (int32_t i = 0; i <= s->Sectors; ++i)
+        for (int32_t j = 0; j <= s->Sections; ++j)
+            for (int32_t k = 0; k < 3; ++k) {
+                const Vector& p = s->Vertices[i][j];
+                const Vector& n = s->VertexNormals[i][j];
+                double x = (p[0] * s->AxisX[k] + p[1] * s->AxisY[k]) + p[2] * s->AxisZ[k];
+                s->ViewVertices[i][j][k] = rt::wadd(SaturatedRound(s->Zoom * x), s->Pan[k]);
+                s->ViewVertexNormals[i][j][k] = (n[0] * s->AxisX[k] + n[1] * s->AxisY[k]) + n[2] * s->AxisZ[k];
+                if (i < s->Sectors && j < s->Sections) {
+                    const Vector& f = s->FaceNormals[i][j];
+                    s->ViewFaceNormals[i][j][k] = (f[0] * s->AxisX[k] + f[1] * s->AxisY[k]) + f[2] * s->AxisZ[k];
+                }
+            }
+}
+
+bool FastAgainstPlain::samePlainFrame(ViewerState& s, const std::function<void()>& fast)
+{
+    return samePicture(fast, [&] {
+        plain::DrawShadow(s);
+        plain::DrawBackdrop(s);
+        plain::DrawTorus(s);
+    });
+}
+
 TEST_F(FastAgainstPlain, LongScriptOfFrames)
 {
     scramble();
     auto s = StartView();
-    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
     for (int32_t frame = 0; frame < 160; ++frame) {
-        if (frame % 2 == 0) {
-            s->Sectors = 3 + (frame / 2) % 61;   // every mesh size
-            s->Sections = uniform(3, 63);
-            MakeTorus(*s);
+        scriptFrame(*s, frame);
+        ASSERT_TRUE(samePlainFrame(*s, [&] {
+            DrawShadow(*s);
+            DrawBackdrop(*s);
+            DrawTorus(*s);
+        })) << "frame " << frame << ": " << s->Sectors << " x " << s->Sectors << ", zoom " << s->Zoom;
+    }
+}
+
+// The frame on 1, 2, 3 and 4 threads, its bands balanced from frame to frame, and on four
+// threads with bands fixed anywhere, down to bands of one row: the plain frame's pixels.
+class FramesOnThreads : public FastAgainstPlain, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(FramesOnThreads, GiveThePlainFrame)
+{
+    scramble();
+    auto s = StartView();
+    const int32_t threads = GetParam();
+    FrameThreads frames(threads > 0 ? threads : 4);
+    for (int32_t frame = 0; frame < 64; ++frame) {
+        scriptFrame(*s, frame);
+        if (threads == 0) {   // random bands of every size
+            std::vector<int32_t> starts;
+            const int32_t a = uniform(1, 477), b = uniform(a + 1, 478), c = frame % 4 == 0 ? b + 1 : uniform(b + 1, 479);
+            starts = {a, b, c};
+            frames.FixBands(starts);
         }
-        s->AxisX = Vector{{1.0, 0.0, 0.0}};
-        s->AxisY = Vector{{0.0, 1.0, 0.0}};
-        s->AxisZ = Vector{{0.0, 0.0, 1.0}};
-        const double ax = real(-3.2, 3.2), ay = real(-3.2, 3.2), az = real(-3.2, 3.2);
-        RotateXYZ(s->AxisX, ax, ay, az);
-        RotateXYZ(s->AxisY, ax, ay, az);
-        RotateXYZ(s->AxisZ, ax, ay, az);
-        s->LightDir = Vector{{real(-1, 1), real(-1, 1), frame % 7 == 0 ? real(-1e-3, 1e-3) : real(-3, 1)}};
-        Normalize(s->LightDir);
-        // Up to where the vertices reach the ends of the 16.16 range and beyond.
-        const double zooms[] = {real(0.02, 0.5), real(0.5, 2.0), real(0.5, 2.0), real(2.0, 6.0), real(2.0, 6.0),
-                                real(6.0, 40.0), real(2.0, 6.0), real(40.0, 300.0)};
-        s->Zoom = zooms[frame % 8];
-        s->Pan[0] = uniform(0, 5) ? uniform(-300, 300) : uniform(-3000, 3000);
-        s->Pan[1] = uniform(0, 5) ? uniform(-300, 300) : uniform(-3000, 3000);
-        s->Pan[2] = uniform(-400, -100);
-        s->Ambient = uniform(0, 63) * 3.0;
-        for (int32_t i = 0; i <= s->Sectors; ++i)
-            for (int32_t j = 0; j <= s->Sections; ++j)
-                for (int32_t k = 0; k < 3; ++k) {
-                    const Vector& v = s->Vertices[i][j];
-                    const Vector& n = s->VertexNormals[i][j];
-                    double x = (v[0] * s->AxisX[k] + v[1] * s->AxisY[k]) + v[2] * s->AxisZ[k];
-                    s->ViewVertices[i][j][k] = rt::wadd(SaturatedRound(s->Zoom * x), s->Pan[k]);
-                    s->ViewVertexNormals[i][j][k] = (n[0] * s->AxisX[k] + n[1] * s->AxisY[k]) + n[2] * s->AxisZ[k];
-                    if (i < s->Sectors && j < s->Sections) {
-                        const Vector& f = s->FaceNormals[i][j];
-                        s->ViewFaceNormals[i][j][k] = (f[0] * s->AxisX[k] + f[1] * s->AxisY[k]) + f[2] * s->AxisZ[k];
-                    }
-                }
+        ASSERT_TRUE(samePlainFrame(*s, [&] { frames.DrawFrame(*s); }))
+            << "frame " << frame << ": " << s->Sectors << " x " << s->Sectors << ", zoom " << s->Zoom;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, FramesOnThreads, ::testing::Values(1, 2, 3, 4, 0),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return info.param ? std::to_string(info.param) : std::string("FixedBands");
+                         });
+
+// With a heap that might not hold a polygon's scratch storage, the frame is drawn on the
+// calling thread as the passes draw it: the same pixels, and the same error where a tile or
+// a polygon finds no room, reported with its trap off and unwinding with it on.
+TEST_F(FastAgainstPlain, AHeapShortOfRoomDrawsOnTheCallingThread)
+{
+    scramble();
+    auto s = StartView(13, 13, 2.0);
+    FrameThreads frames(4);
+    rt::intr17(0);
+    for (int32_t spare : {1000, 100, 0, -100000, -200000}) {
+        rt::HeapFrame frame;
+        rt::intr3(rt::intr18() - (480 * 4 + 200000 + spare));
+        rt::intr22();
+        int32_t threadedError = 0;
         ASSERT_TRUE(samePicture(
+            [&] {
+                frames.DrawFrame(*s);
+                threadedError = rt::intr22();
+            },
             [&] {
                 DrawShadow(*s);
                 DrawBackdrop(*s);
                 DrawTorus(*s);
-            },
-            [&] {
-                plain::DrawShadow(*s);
-                plain::DrawBackdrop(*s);
-                plain::DrawTorus(*s);
             }))
-            << "frame " << frame << ": " << s->Sectors << " x " << s->Sections << ", zoom " << s->Zoom;
+            << spare;
+        EXPECT_EQ(threadedError, rt::intr22()) << spare;
     }
+    rt::intr17(-1);
+    rt::HeapFrame frame;
+    rt::intr3(rt::intr18() - 1000);
+    EXPECT_THROW(frames.DrawFrame(*s), rt::AppUnwind);
 }
 
 } // namespace
