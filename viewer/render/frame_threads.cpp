@@ -245,9 +245,14 @@ FrameThreads::FrameThreads(int32_t threads)
     : shared_(std::make_unique<Shared>(std::clamp<int32_t>(threads, 1, MaxThreads)))
 {
     Shared& s = *shared_;
-    // The workers start with every signal blocked, and keep it so.
+    // The workers start with every signal blocked, and keep it so, so that a signal sent to
+    // the program is taken on its own thread. A fault is the exception: raised by the thread
+    // that faults, it would end the process without the console's restore if it were blocked
+    // there, so the faulting thread runs the restore itself.
     sigset_t all, before;
     sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+        sigdelset(&all, fault);
     pthread_sigmask(SIG_BLOCK, &all, &before);
     for (int32_t t = 1; t < s.threads; ++t)
         s.workers.emplace_back([&s, t] { s.Work(t); });

@@ -9,6 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace viewer::test {
@@ -66,6 +70,33 @@ TEST(FrameThreadsSignals, ReachOnlyTheProgramsThread)
         EXPECT_TRUE(caughtOnMain);
     }
     sigaction(SIGUSR1, &before, nullptr);
+}
+
+
+// Each drawing thread blocks every signal but the faults, which the thread that faults takes
+// itself: the console's restore then runs before the process ends.
+TEST(FrameThreadsSignals, DrawingThreadsBlockAllButTheFaults)
+{
+    FrameThreads frames(4);
+    const std::string self = std::to_string(getpid());
+    int workers = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self)
+            continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        uint64_t blocked = 0;
+        while (std::getline(status, line))
+            if (line.rfind("SigBlk:", 0) == 0)
+                blocked = std::stoull(line.substr(7), nullptr, 16);
+        ++workers;
+        auto isBlocked = [&](int sig) { return (blocked >> (sig - 1) & 1) != 0; };
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGCHLD})
+            EXPECT_TRUE(isBlocked(sig)) << "signal " << sig << " reaches a drawing thread";
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+            EXPECT_FALSE(isBlocked(sig)) << "fault " << sig << " is blocked in a drawing thread";
+    }
+    EXPECT_EQ(workers, 3);
 }
 
 } // namespace
