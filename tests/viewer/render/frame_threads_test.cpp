@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace viewer::test {
 namespace {
@@ -73,30 +74,49 @@ TEST(FrameThreadsSignals, ReachOnlyTheProgramsThread)
 }
 
 
-// Each drawing thread blocks every signal but the faults, which the thread that faults takes
-// itself: the console's restore then runs before the process ends.
-TEST(FrameThreadsSignals, DrawingThreadsBlockAllButTheFaults)
+// The blocked signals of every thread of this process but the calling one.
+std::vector<uint64_t> OtherThreadsBlocked()
 {
-    FrameThreads frames(4);
     const std::string self = std::to_string(getpid());
-    int workers = 0;
+    std::vector<uint64_t> masks;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         if (task.path().filename() == self)
             continue;
         std::ifstream status(task.path() / "status");
         std::string line;
-        uint64_t blocked = 0;
         while (std::getline(status, line))
             if (line.rfind("SigBlk:", 0) == 0)
-                blocked = std::stoull(line.substr(7), nullptr, 16);
-        ++workers;
-        auto isBlocked = [&](int sig) { return (blocked >> (sig - 1) & 1) != 0; };
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGCHLD})
-            EXPECT_TRUE(isBlocked(sig)) << "signal " << sig << " reaches a drawing thread";
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
-            EXPECT_FALSE(isBlocked(sig)) << "fault " << sig << " is blocked in a drawing thread";
+                masks.push_back(std::stoull(line.substr(7), nullptr, 16));
     }
-    EXPECT_EQ(workers, 3);
+    return masks;
+}
+
+// Each drawing thread blocks every signal but the faults, which the thread that faults takes
+// itself: the console's restore then runs before the process ends.
+TEST(FrameThreadsSignals, DrawingThreadsBlockAllButTheFaults)
+{
+    const std::vector<int> faults{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+    auto isBlocked = [](uint64_t mask, int sig) { return (mask >> (sig - 1) & 1) != 0; };
+    FrameThreads frames(4);
+    // A new thread starts with every signal blocked and takes its creator's mask a moment
+    // later: wait for that.
+    std::vector<uint64_t> masks;
+    for (int tries = 0; tries < 1000; ++tries) {
+        masks = OtherThreadsBlocked();
+        bool settled = masks.size() == 3;
+        for (uint64_t m : masks)
+            settled = settled && !isBlocked(m, SIGSEGV);
+        if (settled)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(masks.size(), 3u);
+    for (uint64_t m : masks) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGCHLD})
+            EXPECT_TRUE(isBlocked(m, sig)) << "signal " << sig << " reaches a drawing thread";
+        for (int sig : faults)
+            EXPECT_FALSE(isBlocked(m, sig)) << "fault " << sig << " is blocked in a drawing thread";
+    }
 }
 
 } // namespace
