@@ -97,6 +97,8 @@ TEST(FrameThreadsSignals, DrawingThreadsBlockAllButTheFaults)
 {
     const std::vector<int> faults{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
     auto isBlocked = [](uint64_t mask, int sig) { return (mask >> (sig - 1) & 1) != 0; };
+    if (!std::string(TORUS_TARGET_EMULATOR).empty())
+        GTEST_SKIP() << "under an emulator the kernel's threads and masks are the emulator's own";
     FrameThreads frames(4);
     // A new thread starts with every signal blocked and takes its creator's mask a moment
     // later: wait for that.
