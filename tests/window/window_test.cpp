@@ -241,6 +241,17 @@ protected:
     unsigned long window_ = 0;
 };
 
+// The tests' clients come and go: xdotool for every look and every input, the program itself.
+// An X server that regenerates when its last client leaves refuses whoever connects
+// meanwhile, so the server must keep going.
+TEST_F(WindowTest, TheServerTakesEveryClientAfterTheLastOneLeft)
+{
+    int refused = 0;
+    for (int i = 0; i < 200; ++i)
+        refused += connectAndLeave(display_, 2) ? 0 : 1;
+    EXPECT_EQ(refused, 0) << "of 200 pairs of clients";
+}
+
 const Rect FpsAtScale2{FpsLine.x * 2, FpsLine.y * 2, FpsLine.w * 2, FpsLine.h * 2};
 
 TEST_F(WindowTest, MouseAndKeysGiveTorusSimsPictureScaled)

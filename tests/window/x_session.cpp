@@ -92,7 +92,10 @@ bool XServer::start(int w, int h, std::string& why)
         return false;
     }
     // -displayfd: the server picks a free display and writes its number when it is ready.
-    const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+    // -noreset: by default the server starts afresh whenever its last client leaves and
+    // refuses whoever connects meanwhile; the tests' clients (xdotool for every look and every
+    // input, the program itself) come and go all the time.
+    const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0",
                                            std::to_string(w) + "x" + std::to_string(h) + "x24", "-nolisten", "tcp"};
     const int devnull = open("/dev/null", O_WRONLY);
     pid_ = spawn(argv, environmentWith(""), devnull, devnull);
@@ -159,6 +162,20 @@ int Program::wait(double seconds)
     while (running() && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return status_;
+}
+
+bool connectAndLeave(const std::string& display, int clients)
+{
+    std::vector<Display*> open;
+    for (int i = 0; i < clients; ++i)
+        open.push_back(XOpenDisplay(display.c_str()));
+    bool all = true;
+    for (Display* d : open) {
+        all = all && d;
+        if (d)
+            XCloseDisplay(d);
+    }
+    return all;
 }
 
 std::string xdotool(const std::string& display, const std::string& args)

@@ -52,6 +52,10 @@ private:
     int status_ = -1;
 };
 
+// Opens `clients` connections to `display` together and closes them again; false if one is
+// refused.
+bool connectAndLeave(const std::string& display, int clients);
+
 // xdotool with its arguments on `display`; its standard output.
 std::string xdotool(const std::string& display, const std::string& args);
 
