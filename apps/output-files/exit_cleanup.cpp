@@ -85,10 +85,15 @@ void arm()
     }
 }
 
+// Puts back what was replaced, where the handler is still this one: a signal set otherwise
+// since (ignored, say) stays as it was set.
 void disarm()
 {
-    for (const Saved& s : saved)
-        (void)sigaction(s.signal, &s.action, nullptr);
+    for (const Saved& s : saved) {
+        struct sigaction now{};
+        if (sigaction(s.signal, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == removeAndDie)
+            (void)sigaction(s.signal, &s.action, nullptr);
+    }
     saved.clear();
 }
 

@@ -268,7 +268,7 @@ TEST_P(SimSignal, ASignalRemovesTheWorkingFolderAndEndsTorusSimByTheSignal)
 // crash or an abort.
 INSTANTIATE_TEST_SUITE_P(Signals, SimSignal,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                           SIGABRT, SIGSEGV, SIGXCPU, SIGRTMIN + 3));
+                                           SIGABRT, SIGILL, SIGXCPU, SIGRTMIN + 3));   // SIGSEGV: the sanitizers' own
 
 // The report to a pipe whose reader has gone, as `torus-sim | head -1` leaves it: a write that
 // failed, with its line and status 2, and the working folder removed.
