@@ -52,6 +52,9 @@ bool WholeFile::open()
             return fail(ec.value());
         real_ = to.string();
     }
+    // A file its owner may not write stays as it is, as it would if it were written in place.
+    if (exists && ::access(real_.c_str(), W_OK) != 0)
+        return fail(errno);
     const fs::path at(real_);
     const std::string stem = (at.parent_path() / ("." + at.filename().string() + ".")).string() +
                              std::to_string(::getpid()) + "-";

@@ -2,8 +2,8 @@
 // (".NAME.PID-N", hidden, on the same file system), which is renamed over the target only
 // when it is complete: a failed write, or a writer that gives up, leaves the target as it
 // was, and the temporary file is removed, also when a signal or exit() ends the process
-// meanwhile. A target that exists keeps its permissions; one reached through a symbolic link
-// is replaced where the link points. A target that is not a regular file (a device, a pipe,
+// meanwhile. A target that exists keeps its permissions, and one that may not be written is
+// refused; one reached through a symbolic link is replaced where the link points. A target that is not a regular file (a device, a pipe,
 // /dev/stdout) is written in place, since there is nothing there to replace.
 #pragma once
 

@@ -75,6 +75,15 @@ TEST(WholeFile, TheTargetIsReplacedOnlyWhenTheFileIsComplete)
     EXPECT_TRUE(fs::is_symlink(dir.path / "link"));
     EXPECT_EQ(slurp(target), "linked");
 
+    // A file that may not be written is not replaced (root may write anything).
+    if (::geteuid() != 0) {
+        fs::permissions(target, fs::perms::owner_read);
+        WholeFile f(target.string());
+        EXPECT_FALSE(f.open());
+        EXPECT_EQ(f.why(), "cannot write " + target.string() + ": Permission denied");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    }
+
     // A device is written in place: there is no file to replace.
     {
         WholeFile f("/dev/null");
