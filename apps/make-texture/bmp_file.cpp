@@ -1,8 +1,6 @@
 #include "apps/make-texture/bmp_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "apps/output-files/whole_file.h"
 
 namespace texture {
 
@@ -62,17 +60,12 @@ std::vector<uint8_t> encodeBmp(const IndexedImage& image)
 
 bool writeBmp(const std::string& path, const IndexedImage& image, std::string& error)
 {
-    std::vector<uint8_t> bytes = encodeBmp(image);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok)
-        error = path + ": write failed";
-    return ok;
+    const std::vector<uint8_t> bytes = encodeBmp(image);
+    outfiles::WholeFile file(path);
+    if (file.open() && file.write(bytes.data(), bytes.size()) && file.commit())
+        return true;
+    error = file.why();
+    return false;
 }
 
 } // namespace texture

@@ -29,7 +29,8 @@ struct IndexedImage {
 // The whole file as bytes.
 std::vector<uint8_t> encodeBmp(const IndexedImage& image);
 
-// Writes the file; false with a reason in `error` when it cannot be written.
+// Writes the file whole or not at all (a failed write leaves what was there); false with the
+// reason in `error` ("cannot write PATH: ...").
 bool writeBmp(const std::string& path, const IndexedImage& image, std::string& error);
 
 } // namespace texture

@@ -26,75 +26,385 @@ bool withinLimit(unsigned long width, unsigned long height)
 }
 
 // The reason a picture of this size is refused, or empty when it is taken.
-std::string sizeProblem(const std::string& path, unsigned long width, unsigned long height)
+std::string sizeProblem(const std::string& name, unsigned long width, unsigned long height)
 {
     if (withinLimit(width, height))
         return {};
-    return path + ": the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+    return name + ": the picture is " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels; make-texture takes at most " + std::to_string(MaxPictureSide) + " on a side";
 }
 
-std::string noMemory(const std::string& path, unsigned long width, unsigned long height)
+std::string noMemory(const std::string& name, unsigned long width, unsigned long height)
 {
-    return path + ": not enough memory to decode the picture (" + std::to_string(width) + " x " +
+    return name + ": not enough memory to decode the picture (" + std::to_string(width) + " x " +
            std::to_string(height) + " pixels)";
 }
 
-bool loadPng(const std::string& path, RgbImage& image, std::string& error)
+// The source pixels that target pixel `i` averages when `step` source pixels (at least one)
+// make one target pixel: those whose left or top edge falls in its area.
+struct Span {
+    int first, end;
+};
+Span boxSpan(int i, double step, int limit)
 {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        error = path + ": " + png.message;
-        return false;
-    }
-    png.format = PNG_FORMAT_RGB;
-    error = sizeProblem(path, png.width, png.height);
-    if (!error.empty()) {
-        png_image_free(&png);
-        return false;
-    }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    try {
-        image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-    } catch (const std::bad_alloc&) {
-        error = noMemory(path, png.width, png.height);
-        png_image_free(&png);
-        return false;
-    }
-    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
-        error = path + ": " + png.message;
-        png_image_free(&png);
-        return false;
-    }
-    return true;
+    const int first = static_cast<int>(i * step);
+    return {first, std::min(std::max(first + 1, static_cast<int>((i + 1) * step)), limit)};
 }
 
-// libjpeg reports fatal errors through a callback that must not return.
+uint8_t boxAverage(uint64_t sum, int count) { return static_cast<uint8_t>(std::lround(static_cast<double>(sum) / count)); }
+
+// Where a decoder puts the picture's rows, top first. A picture that is larger than `fit` on
+// both sides is averaged down to `fit` as the rows come (the boxes scaleImage averages), so
+// only that much of it is ever held; any other is kept whole.
+class RowSink {
+public:
+    // False when the memory for it cannot be had.
+    bool begin(int width, int height, Fit fit)
+    {
+        width_ = width;
+        height_ = height;
+        reduce_ = fit.width > 0 && fit.height > 0 && width >= fit.width && height >= fit.height;
+        try {
+            if (!reduce_) {
+                picture_.resize(static_cast<size_t>(width) * height * 3);
+                return true;
+            }
+            fit_ = fit;
+            const double sx = static_cast<double>(width) / fit.width, sy = static_cast<double>(height) / fit.height;
+            for (int x = 0; x < fit.width; ++x)
+                columns_.push_back(boxSpan(x, sx, width));
+            for (int y = 0; y < fit.height; ++y)
+                rows_.push_back(boxSpan(y, sy, height));
+            picture_.resize(static_cast<size_t>(fit.width) * fit.height * 3);
+            sums_.assign(static_cast<size_t>(fit.width) * 3, 0);
+            line_.resize(static_cast<size_t>(width) * 3);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    // Where row `rowsDone()` goes: width x 3 bytes.
+    uint8_t* row() { return reduce_ ? line_.data() : picture_.data() + static_cast<size_t>(next_) * width_ * 3; }
+    void rowDone()
+    {
+        if (reduce_)
+            addToBoxes();
+        ++next_;
+    }
+    int rowsDone() const { return next_; }
+    // The picture, or its reduction; the sink is empty afterwards.
+    void finish(RgbImage& out)
+    {
+        out.width = reduce_ ? fit_.width : width_;
+        out.height = reduce_ ? fit_.height : height_;
+        out.rgb = std::move(picture_);
+    }
+
+private:
+    void addToBoxes()
+    {
+        while (box_ < rows_.size() && next_ >= rows_[box_].end)
+            ++box_;
+        if (box_ == rows_.size() || next_ < rows_[box_].first)
+            return;   // a row no box covers
+        for (size_t x = 0; x < columns_.size(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                uint64_t sum = 0;
+                for (int xx = columns_[x].first; xx < columns_[x].end; ++xx)
+                    sum += line_[static_cast<size_t>(xx) * 3 + c];
+                sums_[x * 3 + c] += sum;
+            }
+        if (next_ + 1 < rows_[box_].end)
+            return;
+        // The box row is complete.
+        const int boxHeight = rows_[box_].end - rows_[box_].first;
+        uint8_t* out = picture_.data() + box_ * columns_.size() * 3;
+        for (size_t x = 0; x < columns_.size(); ++x)
+            for (int c = 0; c < 3; ++c)
+                out[x * 3 + c] = boxAverage(sums_[x * 3 + c], (columns_[x].end - columns_[x].first) * boxHeight);
+        std::fill(sums_.begin(), sums_.end(), 0);
+    }
+
+    int width_ = 0, height_ = 0;
+    bool reduce_ = false;
+    Fit fit_;
+    std::vector<uint8_t> picture_;
+    std::vector<Span> columns_, rows_;   // the boxes
+    std::vector<uint64_t> sums_;         // the current box row's sums, three a box
+    std::vector<uint8_t> line_;          // the row being read, while reducing
+    size_t box_ = 0;                     // the current box row
+    int next_ = 0;                       // rows done
+};
+
+// libpng and libjpeg report fatal errors through a callback that must not return.
+struct PngError {
+    std::jmp_buf jump;
+    std::string message;
+};
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp message)
+{
+    auto* e = static_cast<PngError*>(png_get_error_ptr(png));
+    e->message = message;
+    std::longjmp(e->jump, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// How libpng hands the rows over: 8-bit RGB, or with alpha, of 8 or 16 bits and with the
+// encoding of the file.
+struct PngRows {
+    bool alpha = false;
+    bool deep = false;
+    double gamma = 0;   // with alpha: linear light is the value to the power 1 / gamma; 0: sRGB
+    size_t pixelBytes() const { return alpha ? (deep ? 8 : 4) : 3; }
+};
+
+// Sets libpng to read the picture as its simplified reading does: palettes, greys and small
+// depths expanded, 16 bits to 8, a 16-bit picture without a gamma of its own taken as linear
+// and an 8-bit one as sRGB, both given as sRGB. A transparent picture's samples come as the
+// file has them, to be composited onto black in linear light (toRgb).
+PngRows pngTransforms(png_structp png, png_infop info)
+{
+    const int type = png_get_color_type(png, info);
+    PngRows rows;
+    rows.deep = png_get_bit_depth(png, info) == 16;
+    rows.alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    png_set_expand(png);
+    if (!(type & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    if (rows.alpha) {
+        double gamma = 0;
+        int intent = 0;
+        if (png_get_sRGB(png, info, &intent) == 0 && png_get_gAMA(png, info, &gamma) != 0 && gamma > 0)
+            rows.gamma = gamma;
+        else if (png_get_sRGB(png, info, &intent) == 0 && rows.deep)
+            rows.gamma = 1;
+        return rows;
+    }
+    if (rows.deep)
+        png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_GAMMA_LINEAR);   // the file's default gamma
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);      // the output's
+    if (rows.deep)
+        png_set_scale_16(png);
+    return rows;
+}
+
+double fromSrgb(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double toSrgb(double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
+
+// A transparent picture's samples to linear light, and linear light to 8-bit sRGB, by table.
+class LightTables {
+public:
+    explicit LightTables(PngRows kind) : decode_(kind.deep ? 65536 : 256), encode_(EncodeSteps + 1)
+    {
+        const double top = static_cast<double>(decode_.size() - 1);
+        for (size_t i = 0; i < decode_.size(); ++i) {
+            const double v = static_cast<double>(i) / top;
+            decode_[i] = kind.gamma > 0 ? std::pow(v, 1 / kind.gamma) : fromSrgb(v);
+        }
+        for (size_t i = 0; i <= EncodeSteps; ++i)
+            encode_[i] = static_cast<uint8_t>(std::lround(toSrgb(static_cast<double>(i) / EncodeSteps) * 255));
+    }
+    double linear(unsigned sample) const { return decode_[sample]; }
+    uint8_t srgb(double linear) const { return encode_[static_cast<size_t>(std::lround(linear * EncodeSteps))]; }
+
+private:
+    static constexpr size_t EncodeSteps = 65535;
+    std::vector<double> decode_;
+    std::vector<uint8_t> encode_;
+};
+
+// One row as 8-bit RGB: RGB as it is; with alpha, composited onto black in linear light.
+void toRgb(const uint8_t* in, uint8_t* out, size_t pixels, PngRows kind, const LightTables* tables)
+{
+    if (!kind.alpha) {
+        std::memcpy(out, in, pixels * 3);
+        return;
+    }
+    const double opaque = kind.deep ? 65535 : 255;
+    for (size_t i = 0; i < pixels; ++i, out += 3) {
+        unsigned c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = kind.deep ? (unsigned{in[8 * i + 2 * k]} << 8 | in[8 * i + 2 * k + 1]) : in[4 * i + k];
+        for (int k = 0; k < 3; ++k)
+            out[k] = !kind.deep && kind.gamma == 0 && c[3] == 255 ? static_cast<uint8_t>(c[k])
+                                                                   : tables->srgb(tables->linear(c[k]) * c[3] / opaque);
+    }
+}
+
+// Plain data only across the setjmp: the outcome and what the error callback said.
+enum class Outcome { Decoded, Failed, TooLarge, NoMemory, NoRows };
+
+// Buffers of the caller's, so that nothing with a destructor lives across the setjmp: one
+// decoded row, or an interlaced picture's every row, which comes in passes over all of it.
+struct PngBuffers {
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    std::unique_ptr<LightTables> tables;
+    bool make(size_t rowBytes, png_uint_32 height, bool whole, PngRows kind)
+    {
+        try {
+            pixels.resize(rowBytes * (whole ? height : 1));
+            if (whole)
+                for (png_uint_32 y = 0; y < height; ++y)
+                    rows.push_back(pixels.data() + rowBytes * y);
+            if (kind.alpha)
+                tables = std::make_unique<LightTables>(kind);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+};
+
+Outcome decodePng(FILE* f, RowSink& sink, Fit fit, PngBuffers& buffers, png_uint_32& width, png_uint_32& height,
+                  PngError& err)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, pngFail, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return Outcome::NoMemory;
+    }
+    if (setjmp(err.jump)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Outcome::Failed;
+    }
+    png_init_io(png, f);
+    png_set_sig_bytes(png, 8);   // read already, to tell the format
+    png_read_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    if (!withinLimit(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Outcome::TooLarge;
+    }
+    const PngRows kind = pngTransforms(png, info);
+    const bool interlaced = png_set_interlace_handling(png) > 1;
+    png_read_update_info(png, info);
+    // Plain RGB rows go straight to the sink.
+    const bool direct = !interlaced && !kind.alpha;
+    if ((!direct && !buffers.make(kind.pixelBytes() * width, height, interlaced, kind)) ||
+        !sink.begin(static_cast<int>(width), static_cast<int>(height), fit)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Outcome::NoMemory;
+    }
+    if (interlaced)
+        png_read_image(png, buffers.rows.data());
+    for (png_uint_32 y = 0; y < height; ++y) {
+        if (direct) {
+            png_read_row(png, sink.row(), nullptr);
+        } else {
+            const uint8_t* in = interlaced ? buffers.rows[y] : buffers.pixels.data();
+            if (!interlaced)
+                png_read_row(png, buffers.pixels.data(), nullptr);
+            toRgb(in, sink.row(), width, kind, buffers.tables.get());
+        }
+        sink.rowDone();
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return Outcome::Decoded;
+}
+
+bool loadPng(FILE* f, const std::string& name, Fit fit, RgbImage& image, std::string& error)
+{
+    RowSink sink;
+    PngError err;
+    PngBuffers buffers;
+    png_uint_32 width = 0, height = 0;
+    switch (decodePng(f, sink, fit, buffers, width, height, err)) {
+    case Outcome::Decoded:
+        sink.finish(image);
+        image.cutShort = false;
+        return true;
+    case Outcome::TooLarge:
+        error = sizeProblem(name, width, height);
+        return false;
+    case Outcome::NoMemory:
+        error = noMemory(name, width, height);
+        return false;
+    default:
+        error = name + ": " + err.message;
+        return false;
+    }
+}
+
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
+    Outcome outcome;
     char message[JMSG_LENGTH_MAX];
     bool cutShort;
 };
 
-void jpegFail(j_common_ptr cinfo)
+[[noreturn]] void jpegFail(j_common_ptr cinfo)
 {
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->message);
+    err->outcome = err->mgr.msg_code == JERR_OUT_OF_MEMORY ? Outcome::NoMemory : Outcome::Failed;
     std::longjmp(err->jump, 1);
 }
 
-// Warnings are not errors and print nothing; the one that matters is the end of the file
-// inside the picture, where the decoder fills in the rest.
+// Warnings are not errors and print nothing; the one that matters is the end of the data
+// inside the picture, where the decoder fills in the rest. If the data ends before the first
+// scan has given one whole row of blocks, there is nothing of the picture at all.
 void jpegWarning(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;   // trace messages
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     ++err->mgr.num_warnings;
-    err->cutShort |= err->mgr.msg_code == JWRN_JPEG_EOF;
+    // The file ended, or the data did where a marker came (the end of the image, say).
+    if (err->mgr.msg_code != JWRN_JPEG_EOF && err->mgr.msg_code != JWRN_HIT_MARKER)
+        return;
+    err->cutShort = true;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number <= 1 && d->input_iMCU_row == 0) {
+        err->outcome = Outcome::NoRows;
+        std::longjmp(err->jump, 1);
+    }
+}
+
+// The file as libjpeg reads it, the bytes already read to tell the format first. At the end
+// of the file it does what libjpeg's own reader does: a warning and an end-of-image marker,
+// so that a picture cut short is filled in.
+struct JpegSource {
+    jpeg_source_mgr mgr;
+    FILE* file;
+    JOCTET buffer[65536];
+};
+
+void jpegInit(j_decompress_ptr) {}
+void jpegTerm(j_decompress_ptr) {}
+
+boolean jpegFill(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
+    size_t n = std::fread(src->buffer, 1, sizeof src->buffer, src->file);
+    if (n == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->mgr.next_input_byte = src->buffer;
+    src->mgr.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void jpegSkip(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    while (count > static_cast<long>(src->bytes_in_buffer)) {
+        count -= static_cast<long>(src->bytes_in_buffer);
+        (void)jpegFill(cinfo);
+    }
+    if (count > 0) {
+        src->next_input_byte += count;
+        src->bytes_in_buffer -= static_cast<size_t>(count);
+    }
 }
 
 // A row of inks as libjpeg hands them over, as RGB. Adobe's programs store the inks
@@ -113,15 +423,14 @@ void inksToRgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted)
 
 // What decodeJpeg hands back; plain data, so that it may live across the setjmp.
 struct JpegPicture {
-    enum Outcome { Decoded, Failed, TooLarge, NoMemory } outcome = Failed;
+    Outcome outcome = Outcome::Failed;
     unsigned long width = 0, height = 0;
-    uint8_t* pixels = nullptr;   // malloc'ed, width x height x 3
     bool cutShort = false;
     char message[JMSG_LENGTH_MAX] = "";
 };
 
 // Kept apart from loadJpeg so that no object with a destructor lives across the setjmp.
-void decodeJpeg(FILE* f, JpegPicture& pic)
+void decodeJpeg(JpegSource& source, RowSink& sink, Fit fit, JpegPicture& pic)
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -130,20 +439,18 @@ void decodeJpeg(FILE* f, JpegPicture& pic)
     err.mgr.emit_message = jpegWarning;
     err.cutShort = false;
     if (setjmp(err.jump)) {
-        pic.outcome = err.mgr.msg_code == JERR_OUT_OF_MEMORY ? JpegPicture::NoMemory : JpegPicture::Failed;
+        pic.outcome = err.outcome;
         std::strcpy(pic.message, err.message);
         jpeg_destroy_decompress(&cinfo);
-        std::free(pic.pixels);
-        pic.pixels = nullptr;
         return;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, f);
+    cinfo.src = &source.mgr;
     jpeg_read_header(&cinfo, TRUE);
     pic.width = cinfo.image_width;
     pic.height = cinfo.image_height;
     if (!withinLimit(pic.width, pic.height)) {
-        pic.outcome = JpegPicture::TooLarge;
+        pic.outcome = Outcome::TooLarge;
         jpeg_destroy_decompress(&cinfo);
         return;
     }
@@ -151,10 +458,8 @@ void decodeJpeg(FILE* f, JpegPicture& pic)
     const bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = inks ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    size_t stride = static_cast<size_t>(cinfo.output_width) * 3;
-    pic.pixels = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
-    if (!pic.pixels) {
-        pic.outcome = JpegPicture::NoMemory;
+    if (!sink.begin(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), fit)) {
+        pic.outcome = Outcome::NoMemory;
         jpeg_destroy_decompress(&cinfo);
         return;
     }
@@ -162,52 +467,52 @@ void decodeJpeg(FILE* f, JpegPicture& pic)
                                                           cinfo.output_width * 4, 1)
                              : nullptr;
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pic.pixels + stride * cinfo.output_scanline;
+        JSAMPROW row = sink.row();
         jpeg_read_scanlines(&cinfo, inks ? inkRow : &row, 1);
         if (inks)
             inksToRgb(inkRow[0], row, cinfo.output_width, cinfo.saw_Adobe_marker);
+        sink.rowDone();
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     pic.cutShort = err.cutShort;
-    pic.outcome = JpegPicture::Decoded;
+    pic.outcome = Outcome::Decoded;
 }
 
-bool loadJpeg(const std::string& path, RgbImage& image, std::string& error)
+bool loadJpeg(FILE* f, const uint8_t* start, size_t startBytes, const std::string& name, Fit fit, RgbImage& image,
+              std::string& error)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+    auto source = std::make_unique<JpegSource>();
+    source->file = f;
+    source->mgr.init_source = jpegInit;
+    source->mgr.fill_input_buffer = jpegFill;
+    source->mgr.skip_input_data = jpegSkip;
+    source->mgr.resync_to_restart = jpeg_resync_to_restart;
+    source->mgr.term_source = jpegTerm;
+    std::memcpy(source->buffer, start, startBytes);
+    source->mgr.next_input_byte = source->buffer;
+    source->mgr.bytes_in_buffer = startBytes;
+    RowSink sink;
     JpegPicture pic;
-    decodeJpeg(f, pic);
-    std::fclose(f);
+    decodeJpeg(*source, sink, fit, pic);
     switch (pic.outcome) {
-    case JpegPicture::Decoded:
-        break;
-    case JpegPicture::TooLarge:
-        error = sizeProblem(path, pic.width, pic.height);
+    case Outcome::Decoded:
+        sink.finish(image);
+        image.cutShort = pic.cutShort;
+        return true;
+    case Outcome::TooLarge:
+        error = sizeProblem(name, pic.width, pic.height);
         return false;
-    case JpegPicture::NoMemory:
-        error = noMemory(path, pic.width, pic.height);
+    case Outcome::NoMemory:
+        error = noMemory(name, pic.width, pic.height);
         return false;
-    case JpegPicture::Failed:
-        error = path + ": " + pic.message;
+    case Outcome::NoRows:
+        error = name + ": the file ends before the first row of the picture";
+        return false;
+    default:
+        error = name + ": " + pic.message;
         return false;
     }
-    image.width = static_cast<int>(pic.width);
-    image.height = static_cast<int>(pic.height);
-    image.cutShort = pic.cutShort;
-    bool copied = true;
-    try {
-        image.rgb.assign(pic.pixels, pic.pixels + static_cast<size_t>(image.width) * image.height * 3);
-    } catch (const std::bad_alloc&) {
-        error = noMemory(path, pic.width, pic.height);
-        copied = false;
-    }
-    std::free(pic.pixels);
-    return copied;
 }
 
 // libimagequant objects, released in any case.
@@ -325,32 +630,44 @@ bool quantise(const RgbImage& full, IndexedImage& out, std::string& error)
 
 } // namespace
 
-bool loadImage(const std::string& path, RgbImage& image, std::string& error)
+bool readImage(FILE* f, const std::string& name, RgbImage& image, std::string& error, Fit fit)
+{
+    uint8_t sig[8] = {};
+    const size_t n = std::fread(sig, 1, sizeof sig, f);
+    if (n == 0 && std::ferror(f)) {
+        error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    bool ok;
+    if (n == 8 && std::memcmp(sig, pngSig, 8) == 0)
+        ok = loadPng(f, name, fit, image, error);
+    else if (n >= 3 && sig[0] == 0xFF && sig[1] == 0xD8 && sig[2] == 0xFF)
+        ok = loadJpeg(f, sig, n, name, fit, image, error);
+    else {
+        error = name + ": not a PNG or JPEG file";
+        return false;
+    }
+    if (ok && (image.width <= 0 || image.height <= 0)) {
+        error = name + ": the picture is empty";
+        return false;
+    }
+    return ok;
+}
+
+bool loadImage(const std::string& path, RgbImage& image, std::string& error, Fit fit)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    uint8_t sig[8] = {};
-    size_t n = std::fread(sig, 1, sizeof sig, f);
+    const bool ok = readImage(f, path, image, error, fit);
     std::fclose(f);
-    static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    bool ok;
-    if (n == 8 && std::memcmp(sig, pngSig, 8) == 0)
-        ok = loadPng(path, image, error);
-    else if (n >= 3 && sig[0] == 0xFF && sig[1] == 0xD8 && sig[2] == 0xFF)
-        ok = loadJpeg(path, image, error);
-    else {
-        error = path + ": not a PNG or JPEG file";
-        return false;
-    }
-    if (ok && (image.width <= 0 || image.height <= 0)) {
-        error = path + ": the picture is empty";
-        return false;
-    }
     return ok;
 }
+
+Fit textureArea(Layout layout) { return layout == Layout::Whole ? Fit{Width, Height} : Fit{Width, SurfaceRows}; }
 
 RgbImage scaleImage(const RgbImage& src, int width, int height)
 {
@@ -363,17 +680,14 @@ RgbImage scaleImage(const RgbImage& src, int width, int height)
         for (int x = 0; x < width; ++x) {
             uint8_t* d = &out.rgb[(static_cast<size_t>(y) * width + x) * 3];
             if (sx >= 1.0 && sy >= 1.0) {
-                // Average the source pixels whose centres fall in the target pixel's area.
-                int x0 = static_cast<int>(x * sx), x1 = std::max(x0 + 1, static_cast<int>((x + 1) * sx));
-                int y0 = static_cast<int>(y * sy), y1 = std::max(y0 + 1, static_cast<int>((y + 1) * sy));
-                x1 = std::min(x1, src.width);
-                y1 = std::min(y1, src.height);
+                // Average the source pixels whose corners fall in the target pixel's area.
+                const Span xs = boxSpan(x, sx, src.width), ys = boxSpan(y, sy, src.height);
                 for (int c = 0; c < 3; ++c) {
-                    double sum = 0;
-                    for (int yy = y0; yy < y1; ++yy)
-                        for (int xx = x0; xx < x1; ++xx)
-                            sum += at(xx, yy, c);
-                    d[c] = static_cast<uint8_t>(std::lround(sum / ((x1 - x0) * (y1 - y0))));
+                    uint64_t sum = 0;
+                    for (int yy = ys.first; yy < ys.end; ++yy)
+                        for (int xx = xs.first; xx < xs.end; ++xx)
+                            sum += src.rgb[(static_cast<size_t>(yy) * src.width + xx) * 3 + c];
+                    d[c] = boxAverage(sum, (xs.end - xs.first) * (ys.end - ys.first));
                 }
             } else {
                 // Bilinear between the four nearest source pixels.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,21 @@ struct RgbImage {
 // already needs 768 MiB once decoded.
 constexpr int MaxPictureSide = 16384;
 
-// Reads a PNG or JPEG file, recognised by its first bytes. False with a reason otherwise,
-// also when the picture is larger than MaxPictureSide on a side or does not fit in memory.
-// A JPEG cut short in its pixel data is taken, marked `cutShort`; CMYK and YCCK JPEGs are
-// turned into RGB.
-bool loadImage(const std::string& path, RgbImage& image, std::string& error);
+// How large a picture needs to be kept: one larger than this on both sides is averaged down
+// to it as its rows are read (as scaleImage would average it), so that a huge picture never
+// needs its own size in memory. 0 x 0 keeps every picture whole.
+struct Fit {
+    int width = 0, height = 0;
+};
+
+// Reads a PNG or JPEG picture from `f` (already open, read once from where it stands, so a
+// pipe will do), recognised by its first bytes; `name` names it in the reasons. False with a
+// reason otherwise, also when the picture is larger than MaxPictureSide on a side, does not
+// fit in memory, or ends before its first row. A JPEG cut short later is taken, marked
+// `cutShort`; CMYK and YCCK JPEGs are turned into RGB.
+bool readImage(FILE* f, const std::string& name, RgbImage& image, std::string& error, Fit fit = {});
+// The same from the file at `path`.
+bool loadImage(const std::string& path, RgbImage& image, std::string& error, Fit fit = {});
 
 // Resamples to width x height: each target pixel averages the source area it covers, or is
 // interpolated between the nearest four where the source is smaller.
@@ -39,6 +50,9 @@ enum class Layout {
     Whole,     // the picture covers all 640 x 480; the wall shows its block at
                // columns 0 to 63 of rows 378 to 441
 };
+
+// The part of the texture the picture is scaled over.
+Fit textureArea(Layout layout);
 
 // Builds the texture from the picture: palette entry 0 black, 7 light grey, 255 a repeat of
 // entry 0, and the other colours chosen for the picture and for darker shades of it, so

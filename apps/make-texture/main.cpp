@@ -1,5 +1,8 @@
 // make-texture: writes the viewer's "texture.bmp", the built-in one or one made from a
 // picture of your own.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,10 +18,48 @@ namespace {
 const char Usage[] =
     "usage: make-texture [--from IMAGE [--whole]] [--out FILE] | --help | --version\n"
     "  Writes a 640 x 480, 256-colour texture for the torus viewer (default: texture.bmp).\n"
-    "  --from IMAGE  use a PNG or JPEG picture: it covers the torus and the built-in brick\n"
-    "                wall stays below it\n"
+    "  --from IMAGE  use a PNG or JPEG picture (- for standard input): it covers the torus\n"
+    "                and the built-in brick wall stays below it\n"
     "  --whole       with --from, scale the picture over the whole texture instead\n"
-    "  --out FILE    where to write the texture\n";
+    "  --out FILE    where to write the texture; it is replaced only once the new one is\n"
+    "                complete, and never by the picture itself\n";
+
+// A command line that cannot be followed: what is wrong, on one line; status 2.
+int usageError(const std::string& what)
+{
+    std::fprintf(stderr, "make-texture: %s; see make-texture --help\n", what.c_str());
+    return 2;
+}
+
+// The picture named on the command line, open for reading once: "-" is standard input.
+class Picture {
+public:
+    explicit Picture(const std::string& from) : name_(from == "-" ? "standard input" : from)
+    {
+        file_ = from == "-" ? stdin : std::fopen(from.c_str(), "rb");
+        error_ = errno;
+    }
+    ~Picture()
+    {
+        if (file_ && file_ != stdin)
+            std::fclose(file_);
+    }
+    FILE* file() const { return file_; }
+    const std::string& name() const { return name_; }
+    std::string why() const { return name_ + ": " + std::strerror(error_); }
+    // Whether writing `path` would replace the picture itself, under any of its names.
+    bool is(const std::string& path) const
+    {
+        struct stat in{}, out{};
+        return ::fstat(fileno(file_), &in) == 0 && ::stat(path.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+               in.st_ino == out.st_ino;
+    }
+
+private:
+    std::string name_;
+    FILE* file_ = nullptr;
+    int error_ = 0;
+};
 
 // Writes the texture; its exit status.
 int makeTexture(const std::string& from, const std::string& out, bool whole)
@@ -28,16 +69,24 @@ int makeTexture(const std::string& from, const std::string& out, bool whole)
     if (from.empty()) {
         image = texture::makeDefaultTexture();
     } else {
-        texture::RgbImage picture;
-        if (!texture::loadImage(from, picture, error) ||
-            !texture::textureFromImage(picture, whole ? texture::Layout::Whole : texture::Layout::Surface, image, error)) {
+        const Picture picture(from);
+        if (!picture.file()) {
+            std::fprintf(stderr, "make-texture: %s\n", picture.why().c_str());
+            return 1;
+        }
+        if (picture.is(out))
+            return usageError("--out " + out + " is the picture --from reads: it would be replaced");
+        const texture::Layout layout = whole ? texture::Layout::Whole : texture::Layout::Surface;
+        texture::RgbImage rgb;
+        if (!texture::readImage(picture.file(), picture.name(), rgb, error, texture::textureArea(layout)) ||
+            !texture::textureFromImage(rgb, layout, image, error)) {
             std::fprintf(stderr, "make-texture: %s\n", error.c_str());
             return 1;
         }
         // Most of a picture cut short is usually there: the texture is still written.
-        if (picture.cutShort)
+        if (rgb.cutShort)
             std::fprintf(stderr, "make-texture: warning: %s is cut short; the rest of the picture is filled in\n",
-                         from.c_str());
+                         picture.name().c_str());
     }
     if (!texture::writeBmp(out, image, error)) {
         std::fprintf(stderr, "make-texture: %s\n", error.c_str());
@@ -45,13 +94,6 @@ int makeTexture(const std::string& from, const std::string& out, bool whole)
     }
     std::printf("wrote %s\n", out.c_str());
     return 0;
-}
-
-// A command line that cannot be followed: what is wrong, on one line; status 2.
-int usageError(const std::string& what)
-{
-    std::fprintf(stderr, "make-texture: %s; see make-texture --help\n", what.c_str());
-    return 2;
 }
 
 } // namespace

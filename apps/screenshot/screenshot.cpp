@@ -1,7 +1,10 @@
 #include "apps/screenshot/screenshot.h"
 
+#include "apps/output-files/whole_file.h"
+
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -66,28 +69,41 @@ Surface screen()
     return s;
 }
 
-bool writePng(const std::string& path, const Surface& s)
+namespace {
+
+// libpng's fatal errors: its message, and back to writePng.
+struct PngWrite {
+    std::jmp_buf jump;
+    std::string message;
+    outfiles::WholeFile* file;
+};
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp message)
 {
-    if (!s.pixels || s.width == 0 || s.height == 0)
+    auto* w = static_cast<PngWrite*>(png_get_error_ptr(png));
+    w->message = message;
+    std::longjmp(w->jump, 1);
+}
+
+void pngWarned(png_structp, png_const_charp) {}
+
+void pngWrite(png_structp png, png_bytep data, size_t size)
+{
+    auto* w = static_cast<PngWrite*>(png_get_error_ptr(png));
+    if (!w->file->write(data, size))
+        png_error(png, "write failed");
+}
+
+void pngFlush(png_structp) {}
+
+// The rows of the surface as PNG rows: kept apart so that nothing with a destructor lives
+// across the setjmp.
+bool encode(png_structp png, png_infop info, const Surface& s, uint8_t* row, PngWrite& w)
+{
+    if (setjmp(w.jump))
         return false;
-    if (s.bitsPerPixel != 8 && s.bitsPerPixel != 16 && s.bitsPerPixel != 32)
-        return false;
-    File file{std::fopen(path.c_str(), "wb")};
-    if (!file.f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
+    png_set_write_fn(png, &w, pngWrite, pngFlush);
     const bool indexed = s.bitsPerPixel == 8;
-    std::vector<uint8_t> row(size_t{s.width} * (indexed ? 1 : 3));
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.f);
     png_set_IHDR(png, info, s.width, s.height, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
@@ -100,7 +116,7 @@ bool writePng(const std::string& path, const Surface& s)
     png_write_info(png, info);
     for (uint32_t y = 0; y < s.height; ++y) {
         if (indexed) {
-            std::memcpy(row.data(), s.pixels + y * s.stride, s.width);
+            std::memcpy(row, s.pixels + y * s.stride, s.width);
         } else {
             for (uint32_t x = 0; x < s.width; ++x) {
                 uint32_t c = rgbAt(s, x, y);
@@ -109,11 +125,45 @@ bool writePng(const std::string& path, const Surface& s)
                 row[3 * x + 2] = static_cast<uint8_t>(c);
             }
         }
-        png_write_row(png, row.data());
+        png_write_row(png, row);
     }
     png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fflush(file.f) == 0;
+    return true;
+}
+
+} // namespace
+
+bool writePng(const std::string& path, const Surface& s, std::string& why)
+{
+    if (!s.pixels || s.width == 0 || s.height == 0 ||
+        (s.bitsPerPixel != 8 && s.bitsPerPixel != 16 && s.bitsPerPixel != 32)) {
+        why = "cannot write " + path + ": the screen has no picture (" + std::to_string(s.width) + " x " +
+              std::to_string(s.height) + " at " + std::to_string(s.bitsPerPixel) + " bits)";
+        return false;
+    }
+    outfiles::WholeFile file(path);
+    if (!file.open()) {
+        why = file.why();
+        return false;
+    }
+    PngWrite w{};
+    w.file = &file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, pngFailed, pngWarned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(size_t{s.width} * (s.bitsPerPixel == 8 ? 1 : 3));
+    const bool encoded = info && encode(png, info, s, row.data(), w);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (encoded && file.commit())
+        return true;
+    why = file.failed() ? file.why() : "cannot write " + path + ": " + (info ? w.message : "out of memory");
+    file.abandon();
+    return false;
+}
+
+bool writePng(const std::string& path, const Surface& s)
+{
+    std::string why;
+    return writePng(path, s, why);
 }
 
 bool readPng(const std::string& path, Image& image)

@@ -31,7 +31,10 @@ Surface displayed(const rt::SimFramebuffer& fb);
 // code's pixel size, and the palette shadow.
 Surface screen();
 
-// Writes the surface; false if it cannot (no pixels, an unsupported depth, a file error).
+// Writes the surface, whole or not at all (a failed write leaves what was there); false with
+// the reason in `why` ("cannot write PATH: " and the system's reason, or what is wrong with
+// the surface: no pixels, an unsupported depth).
+bool writePng(const std::string& path, const Surface& surface, std::string& why);
 bool writePng(const std::string& path, const Surface& surface);
 
 // A PNG read back: either palette indices with the palette, or 0x00RRGGBB pixels.

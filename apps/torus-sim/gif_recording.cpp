@@ -2,9 +2,6 @@
 
 #include <gif_lib.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -35,45 +32,57 @@ struct MapGuard {
     ~MapGuard() { GifFreeMapObject(map); }
 };
 
+// giflib writes through here, into the file that is renamed into place when complete.
+int writeToFile(GifFileType* gif, const GifByteType* bytes, int count)
+{
+    auto* file = static_cast<outfiles::WholeFile*>(gif->UserData);
+    return count >= 0 && file->write(bytes, static_cast<size_t>(count)) ? count : 0;
+}
+
 } // namespace
 
-GifRecording::~GifRecording()
+GifRecording::~GifRecording() { abandon(); }
+
+void GifRecording::closeGif()
 {
     if (gif_) {
-        int error = 0;
-        (void)EGifCloseFile(gif_, &error);   // an abandoned recording: only the memory matters
+        int ignored = 0;
+        (void)EGifCloseFile(gif_, &ignored);   // frees it; what it writes goes with the file
+        gif_ = nullptr;
     }
 }
 
-bool GifRecording::failed(std::string& why, const char* doing)
+void GifRecording::abandon()
 {
-    int error = gif_ ? gif_->Error : 0;
-    const char* text = GifErrorString(error);
-    why = "cannot " + std::string(doing) + " " + path_ + ": " + (text ? text : "unknown error");
-    if (gif_) {
-        int ignored = 0;
-        (void)EGifCloseFile(gif_, &ignored);
-        gif_ = nullptr;
-    }
+    closeGif();
+    if (file_)
+        file_->abandon();
+}
+
+// The system's reason when a write failed, else giflib's.
+bool GifRecording::failed(std::string& why)
+{
+    const char* text = GifErrorString(gif_ ? gif_->Error : 0);
+    why = file_ && file_->failed() ? file_->why() : "cannot write " + path_ + ": " + (text ? text : "unknown error");
+    abandon();
     return false;
 }
 
 bool GifRecording::open(const std::string& path, std::string& why)
 {
+    abandon();
     path_ = path;
-    // Made as the screenshots are, readable by others as the umask allows: giflib's own
-    // open would make it private to the user.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        why = "cannot write " + path + ": " + std::strerror(errno);
+    file_ = std::make_unique<outfiles::WholeFile>(path);
+    if (!file_->open()) {
+        why = file_->why();
         return false;
     }
     int error = 0;
-    gif_ = EGifOpenFileHandle(fd, &error);   // from here the file closes fd
+    gif_ = EGifOpen(file_.get(), writeToFile, &error);
     if (!gif_) {
-        ::close(fd);
         const char* text = GifErrorString(error);
         why = "cannot write " + path + ": " + (text ? text : "unknown error");
+        file_->abandon();
         return false;
     }
     EGifSetGifVersion(gif_, true);   // the delays and the loop need GIF89a
@@ -86,12 +95,12 @@ bool GifRecording::begin(const Frame& first, std::string& why)
     MapGuard map{colourMap(global_)};
     if (!map.map || EGifPutScreenDesc(gif_, static_cast<int>(width_), static_cast<int>(height_), ColourBits, 0,
                                       map.map) == GIF_ERROR)
-        return failed(why, "write");
+        return failed(why);
     if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
         EGifPutExtensionBlock(gif_, static_cast<int>(std::strlen(Netscape)), Netscape) == GIF_ERROR ||
         EGifPutExtensionBlock(gif_, sizeof LoopForever, LoopForever) == GIF_ERROR ||
         EGifPutExtensionTrailer(gif_) == GIF_ERROR)
-        return failed(why, "write");
+        return failed(why);
     return true;
 }
 
@@ -118,13 +127,16 @@ GifRecording::Rect GifRecording::changedRect(const Frame& before, const Frame& n
 }
 
 // Writes the pending frame, shown until `untilUs`. Its delay is the time from the recording's
-// start to then, rounded, less the delays already written.
+// start to then, rounded, less the frames' times before it; cut to what a GIF holds.
 bool GifRecording::writePending(int64_t untilUs, std::string& why)
 {
     const Frame& f = pending_;
-    int64_t totalCs = (std::max<int64_t>(untilUs - startUs_, 0) + UsPerCs / 2) / UsPerCs;
-    int64_t delay = std::clamp<int64_t>(totalCs - writtenCs_, 0, MaxDelayCs);
-    writtenCs_ += delay;
+    const int64_t totalCs = (std::max<int64_t>(untilUs - startUs_, 0) + UsPerCs / 2) / UsPerCs;
+    const int64_t due = std::max<int64_t>(totalCs - scheduledCs_, 0);
+    const int64_t delay = std::min(due, MaxDelayCs);
+    scheduledCs_ += due;
+    shownCs_ += delay;
+    untilUs_ = std::max(untilUs, untilUs_);
 
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;   // the next frame draws over this one
@@ -134,7 +146,7 @@ bool GifRecording::writePending(int64_t untilUs, std::string& why)
     GifByteType ext[4];
     size_t n = EGifGCBToExtension(&gcb, ext);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_ERROR)
-        return failed(why, "write");
+        return failed(why);
 
     const bool local = f.palette != global_;
     MapGuard map{local ? colourMap(f.palette) : nullptr};
@@ -142,12 +154,12 @@ bool GifRecording::writePending(int64_t untilUs, std::string& why)
         EGifPutImageDesc(gif_, static_cast<int>(f.changed.left), static_cast<int>(f.changed.top),
                          static_cast<int>(f.changed.width), static_cast<int>(f.changed.height), false,
                          map.map) == GIF_ERROR)
-        return failed(why, "write");
+        return failed(why);
     std::vector<GifPixelType> line(f.changed.width);
     for (uint32_t y = f.changed.top; y < f.changed.top + f.changed.height; ++y) {
         std::memcpy(line.data(), f.pixels.data() + size_t{y} * width_ + f.changed.left, f.changed.width);
         if (EGifPutLine(gif_, line.data(), static_cast<int>(f.changed.width)) == GIF_ERROR)
-            return failed(why, "write");
+            return failed(why);
     }
     havePending_ = false;
     return true;
@@ -169,7 +181,7 @@ bool GifRecording::add(const screenshot::Surface& s, int64_t atUs, std::string& 
     if (frames_ == 0) {
         width_ = s.width;
         height_ = s.height;
-        startUs_ = atUs;
+        startUs_ = untilUs_ = atUs;
     }
     Frame& f = incoming_;
     f.pixels.resize(size_t{width_} * height_);
@@ -201,7 +213,12 @@ bool GifRecording::close(int64_t endUs, std::string& why)
     GifFileType* g = std::exchange(gif_, nullptr);
     if (EGifCloseFile(g, &error) == GIF_ERROR) {
         const char* text = GifErrorString(error);
-        why = "cannot write " + path_ + ": " + (text ? text : "unknown error");
+        why = file_->failed() ? file_->why() : "cannot write " + path_ + ": " + (text ? text : "unknown error");
+        file_->abandon();
+        return false;
+    }
+    if (!file_->commit()) {
+        why = file_->why();
         return false;
     }
     return true;

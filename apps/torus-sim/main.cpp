@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 
+#include "apps/output-files/exit_cleanup.h"
 #include "apps/torus-sim/sim_runner.h"
 #include "apps/version/version.h"
 
@@ -45,6 +46,9 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A report to a pipe whose reader has gone (torus-sim ... | head -1) fails as a write to a
+    // full disk does, with its line and status 2, and the working folder is removed.
+    outfiles::failWritesToClosedPipes();
     // Whatever the checks before the run missed (a folder removed under a running
     // simulation) ends with its cause and status 2, not with an abort.
     try {

@@ -1,7 +1,9 @@
 #include "apps/torus-sim/script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 namespace torussim {
@@ -65,21 +67,181 @@ bool validOutputName(const std::string& name, const std::string& ending)
     return true;
 }
 
+// What each line reads: the words after the first into the command; "" or why the line is
+// wrong.
+using Words = std::vector<std::string>;
+
+std::string readMouse(const Words& w, Command& c)
+{
+    int64_t dx, dy;
+    if (w.size() < 3 || w.size() > 4)
+        return "mouse takes DX DY [BUTTONS]";
+    if (!parseInt(w[1], -MaxMove, MaxMove, dx) || !parseInt(w[2], -MaxMove, MaxMove, dy))
+        return "mouse movement must be a whole number from -255 to 255";
+    if (w.size() == 4 && !parseButtons(w[3], c.buttons))
+        return "mouse buttons are any of L, R and M, each once: '" + w[3] + "'";
+    c.kind = Command::Kind::Mouse;
+    c.dx = static_cast<int>(dx);
+    c.dy = static_cast<int>(dy);
+    return "";
+}
+
+std::string readKey(const Words& w, Command& c)
+{
+    if (w.size() != 2)
+        return "key takes one key";
+    c.text = keyBytes(w[1]);
+    if (c.text.empty())
+        return "unknown key '" + w[1] + "'";
+    c.kind = Command::Kind::Key;
+    return "";
+}
+
+std::string readFrames(const Words& w, Command& c)
+{
+    if (w.size() != 2 || !parseInt(w[1], 1, MaxFrames, c.frames))
+        return "frames takes a count from 1 to " + std::to_string(MaxFrames);
+    c.kind = Command::Kind::Frames;
+    return "";
+}
+
+std::string readShot(const Words& w, Command& c)
+{
+    if (w.size() != 2 || !validOutputName(w[1], ".png"))
+        return "shot takes a file name ending in .png (letters, digits, - _ .)";
+    c.text = w[1];
+    c.kind = Command::Kind::Shot;
+    return "";
+}
+
+std::string readRecord(const Words& w, Command& c)
+{
+    if (w.size() < 2 || !validOutputName(w[1], ".gif"))
+        return "record takes a file name ending in .gif (letters, digits, - _ .) and a count of frames";
+    if (w.size() != 3 || !parseInt(w[2], 1, MaxFrames, c.frames))
+        return "record takes a count of frames from 1 to " + std::to_string(MaxFrames) + " after its file name";
+    c.text = w[1];
+    c.kind = Command::Kind::Record;
+    return "";
+}
+
+std::string readConsole(const Words& w, Command& c)
+{
+    if (w.size() != 2 || !parseInt(w[1], 1, 63, c.frames))
+        return "console takes a virtual console's number from 1 to 63";
+    c.kind = Command::Kind::Console;
+    return "";
+}
+
+struct LineKind {
+    ScriptLine line;
+    std::string (*read)(const Words&, Command&);
+};
+
+// Every line a script may hold; torus-sim --help lists them from here.
+const LineKind LineKinds[] = {
+    {{"mouse", "mouse DX DY [BUTTONS]", "one mouse packet: DX right, DY down, each -255..255; BUTTONS any of L R M"},
+     readMouse},
+    {{"key", "key K",
+      "one key as typed: a printable character, or enter, esc, space, backspace, tab, left, right, up, down, f1"},
+     readKey},
+    {{"frames", "frames N", "run N frames of the interaction loop"}, readFrames},
+    {{"shot", "shot NAME.png",
+      "write the screen as it is now (and, while the run-time emulates the mode, NAME-device.png: what the display "
+      "shows)"},
+     readShot},
+    {{"record", "record NAME.gif N",
+      "write the screen of this frame and the next N - 1, each as a shot would take it, as one animated GIF"},
+     readRecord},
+    {{"console", "console N",
+      "switch the display to virtual console N, as Ctrl+Alt+FN or chvt N does (the program's console is 1)"},
+     readConsole},
+};
+
+// The files a script's lines write, each by one line only: a shot's picture and its device
+// picture, a recording. The second line to name a file is wrong, whatever kind each is.
+class OutputNames {
+public:
+    // "" or why the command's files clash with an earlier line's.
+    std::string take(const Command& c)
+    {
+        if (c.kind != Command::Kind::Shot && c.kind != Command::Kind::Record)
+            return "";
+        const bool shot = c.kind == Command::Kind::Shot;
+        const std::string device = shot ? c.text.substr(0, c.text.size() - 4) + "-device.png" : std::string();
+        if (const Taker* t = find(c.text))
+            return c.text + " is written by line " + std::to_string(t->line) + " already" +
+                   (t->isDevice ? ", as the device picture of its shot" : "");
+        if (const Taker* t = shot ? find(device) : nullptr)
+            return c.text + "'s device picture " + device + " is written by line " + std::to_string(t->line) +
+                   " already";
+        taken_[c.text] = {c.line, false};
+        if (shot)
+            taken_[device] = {c.line, true};
+        return "";
+    }
+
+private:
+    struct Taker {
+        int line;
+        bool isDevice;
+    };
+    const Taker* find(const std::string& name) const
+    {
+        auto it = taken_.find(name);
+        return it == taken_.end() ? nullptr : &it->second;
+    }
+    std::map<std::string, Taker> taken_;
+};
+
+// The frames the runner plays: at each frame's start it takes the script's lines up to the
+// next `frames` (which counts that frame as its first) and types one waiting key; once the
+// script is done and no key waits, it types Esc, and that frame is the program's last.
+// Gives the frame each command is taken at, and returns the last frame.
+int64_t playFrames(const std::vector<Command>& script, std::vector<int64_t>& takenAt)
+{
+    takenAt.assign(script.size(), 0);
+    int64_t frame = 0, keys = 0, left = 0;
+    size_t next = 0;
+    for (;;) {
+        ++frame;
+        while (next < script.size()) {
+            const Command& c = script[next];
+            takenAt[next++] = frame;
+            keys += c.kind == Command::Kind::Key ? 1 : 0;
+            if (c.kind == Command::Kind::Frames) {
+                left = c.frames - 1;
+                break;
+            }
+        }
+        if (keys > 0)
+            --keys;
+        else if (next == script.size() && left == 0)
+            return frame;
+        // The rest of the `frames` line at once: each of its frames types a key while keys
+        // wait, and its last types Esc if the script ends with it and no key is left.
+        if (left > 0) {
+            if (next == script.size() && keys < left)
+                return frame + left;
+            keys = std::max<int64_t>(keys - left, 0);
+            frame += left;
+            left = 0;
+        }
+    }
+}
+
 // A recording starts in the frame a shot in its place would be taken in, and takes that frame
-// and the following ones: it cannot ask for more frames than the script runs from there,
-// with the runner's closing Esc frame as the last.
+// and the following ones: it cannot ask for more frames than the runner plays from there.
 ParseResult& checkRecordings(ParseResult& result)
 {
-    std::vector<int64_t> after(result.commands.size() + 1, 1);   // the Esc frame
-    for (size_t i = result.commands.size(); i-- > 0;) {
-        const Command& c = result.commands[i];
-        after[i] = after[i + 1] + (c.kind == Command::Kind::Frames ? c.frames : 0);
-    }
+    std::vector<int64_t> takenAt;
+    const int64_t last = playFrames(result.commands, takenAt);
     for (size_t i = 0; i < result.commands.size(); ++i) {
         const Command& c = result.commands[i];
-        if (c.kind == Command::Kind::Record && c.frames > after[i]) {
+        const int64_t runs = last - takenAt[i] + 1;
+        if (c.kind == Command::Kind::Record && c.frames > runs) {
             result.error = "line " + std::to_string(c.line) + ": record asks for " + std::to_string(c.frames) +
-                           " frames, but the script runs only " + std::to_string(after[i]) + " from there";
+                           " frames, but the script runs only " + std::to_string(runs) + " from there";
             result.commands.clear();
             break;
         }
@@ -88,6 +250,14 @@ ParseResult& checkRecordings(ParseResult& result)
 }
 
 } // namespace
+
+std::vector<ScriptLine> scriptLines()
+{
+    std::vector<ScriptLine> all;
+    for (const LineKind& k : LineKinds)
+        all.push_back(k.line);
+    return all;
+}
 
 std::string keyBytes(const std::string& name)
 {
@@ -119,6 +289,7 @@ std::array<uint8_t, 3> mousePacket(int dx, int dy, int buttons)
 ParseResult parseScript(const std::string& text)
 {
     ParseResult result;
+    OutputNames names;
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -132,57 +303,25 @@ ParseResult parseScript(const std::string& text)
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
         std::istringstream words(raw);
-        std::vector<std::string> w;
+        Words w;
         for (std::string s; words >> s;)
             w.push_back(s);
         if (w.empty() || w[0][0] == '#')
             continue;
 
+        const LineKind* kind = nullptr;
+        for (const LineKind& k : LineKinds)
+            if (w[0] == k.line.word)
+                kind = &k;
+        if (!kind)
+            return fail("unknown command '" + w[0] + "'");
         Command c{};
         c.line = lineNo;
-        const std::string& cmd = w[0];
-        if (cmd == "mouse") {
-            int64_t dx, dy;
-            if (w.size() < 3 || w.size() > 4)
-                return fail("mouse takes DX DY [BUTTONS]");
-            if (!parseInt(w[1], -MaxMove, MaxMove, dx) || !parseInt(w[2], -MaxMove, MaxMove, dy))
-                return fail("mouse movement must be a whole number from -255 to 255");
-            if (w.size() == 4 && !parseButtons(w[3], c.buttons))
-                return fail("mouse buttons are any of L, R and M, each once: '" + w[3] + "'");
-            c.kind = Command::Kind::Mouse;
-            c.dx = static_cast<int>(dx);
-            c.dy = static_cast<int>(dy);
-        } else if (cmd == "key") {
-            if (w.size() != 2)
-                return fail("key takes one key");
-            c.text = keyBytes(w[1]);
-            if (c.text.empty())
-                return fail("unknown key '" + w[1] + "'");
-            c.kind = Command::Kind::Key;
-        } else if (cmd == "frames") {
-            if (w.size() != 2 || !parseInt(w[1], 1, MaxFrames, c.frames))
-                return fail("frames takes a count from 1 to " + std::to_string(MaxFrames));
-            c.kind = Command::Kind::Frames;
-        } else if (cmd == "shot") {
-            if (w.size() != 2 || !validOutputName(w[1], ".png"))
-                return fail("shot takes a file name ending in .png (letters, digits, - _ .)");
-            c.text = w[1];
-            c.kind = Command::Kind::Shot;
-        } else if (cmd == "record") {
-            if (w.size() < 2 || !validOutputName(w[1], ".gif"))
-                return fail("record takes a file name ending in .gif (letters, digits, - _ .) and a count of frames");
-            if (w.size() != 3 || !parseInt(w[2], 1, MaxFrames, c.frames))
-                return fail("record takes a count of frames from 1 to " + std::to_string(MaxFrames) +
-                            " after its file name");
-            c.text = w[1];
-            c.kind = Command::Kind::Record;
-        } else if (cmd == "console") {
-            if (w.size() != 2 || !parseInt(w[1], 1, 63, c.frames))
-                return fail("console takes a virtual console's number from 1 to 63");
-            c.kind = Command::Kind::Console;
-        } else {
-            return fail("unknown command '" + cmd + "'");
-        }
+        std::string why = kind->read(w, c);
+        if (why.empty())
+            why = names.take(c);
+        if (!why.empty())
+            return fail(why);
         result.commands.push_back(c);
     }
     return checkRecordings(result);

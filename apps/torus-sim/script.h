@@ -1,14 +1,8 @@
 // The torus-sim script: one command per line, blank lines and lines starting with # ignored.
-//   mouse DX DY [BUTTONS]  one mouse packet: DX right, DY down, each -255..255; BUTTONS any of L R M
-//   key K                  one key as typed: a printable character, or enter, esc, space,
-//                          backspace, tab, left, right, up, down, f1
-//   frames N               run N frames of the interaction loop
-//   shot NAME.png          write the screen as it is now (and, while the run-time emulates
-//                          the mode, NAME-device.png: what the display shows)
-//   record NAME.gif N      write the screen of this frame and the next N - 1, each as a shot
-//                          would take it, as one animated GIF
-//   console N              switch the display to virtual console N, as Ctrl+Alt+FN or chvt N
-//                          does (the program's console is 1)
+// The lines (mouse, key, frames, shot, record, console) are the table in script.cpp, which
+// scriptLines() gives. Each file a script writes is named by one line only, a shot's device
+// picture (NAME-device.png) included, and a recording asks for no more frames than the
+// runner plays from its line.
 #pragma once
 
 #include <array>
@@ -34,6 +28,14 @@ struct ParseResult {
 };
 
 ParseResult parseScript(const std::string& text);
+
+// One kind of line, as the help lists it.
+struct ScriptLine {
+    const char* word;   // its first word
+    const char* form;   // "mouse DX DY [BUTTONS]"
+    const char* does;
+};
+std::vector<ScriptLine> scriptLines();
 
 // The bytes a named key sends on the Linux console (with the run-time's raw mode), or ""
 // for a name that is not a key.

@@ -33,80 +33,56 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "legacy, drm16 or drm32"
-std::string kindNames(const char* separator, const char* last)
+// `text` after `first`, in lines of at most 80 columns, each further line starting at
+// `column`.
+std::string wrapped(const std::string& first, const std::string& text, size_t column)
 {
-    std::string names;
-    const auto kinds = rt::framebufferKinds();
-    for (size_t i = 0; i < kinds.size(); ++i)
-        names += (i == 0 ? "" : i + 1 == kinds.size() ? last : separator) + std::string(kinds[i].name);
-    return names;
+    std::string out = first + std::string(column > first.size() ? column - first.size() : 1, ' ');
+    size_t width = out.size();
+    std::istringstream words(text);
+    bool lineEmpty = true;
+    for (std::string w; words >> w;) {
+        if (!lineEmpty && width + 1 + w.size() > 80) {
+            out += "\n" + std::string(column, ' ');
+            width = column;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++width;
+        }
+        out += w;
+        width += w.size();
+        lineEmpty = false;
+    }
+    return out + "\n";
 }
 
 } // namespace
 
-bool optionValue(int argc, char** argv, int& i, std::string& into, std::string& error)
-{
-    if (i + 1 >= argc) {
-        error = std::string(argv[i]) + " needs a value";
-        return false;
-    }
-    into = argv[++i];
-    return true;
-}
-
-ProgramOption parseProgramOption(int argc, char** argv, int& i, ProgramChoice& c, std::string& error)
-{
-    const std::string a = argv[i];
-    std::string v;
-    if (a == "--texture")
-        return optionValue(argc, argv, i, c.texturePath, error) ? ProgramOption::Taken : ProgramOption::Failed;
-    if (a == "--no-texture") {
-        c.noTexture = true;
-        return ProgramOption::Taken;
-    }
-    if (a != "--fb")
-        return ProgramOption::NotOurs;
-    if (!optionValue(argc, argv, i, v, error))
-        return ProgramOption::Failed;
-    const rt::FramebufferKindRow* row = rt::findFramebufferKind(v);
-    if (!row) {
-        error = "--fb takes " + kindNames(", ", " or ");
-        return ProgramOption::Failed;
-    }
-    c.device = row->kind;
-    return ProgramOption::Taken;
-}
-
-bool checkProgramChoice(const ProgramChoice& c, std::string& error)
-{
-    if (c.noTexture && !c.texturePath.empty()) {
-        error = "--texture and --no-texture exclude each other";
-        return false;
-    }
-    return true;
-}
-
 std::string usage()
 {
-    return "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
-           "                 [--frame-us N] [--realtime] [--no-mouse]\n"
-           "                 [--fb " + kindNames("|", "|") + "] [--check-heap] [--version]\n"
-           "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
-           "  screenshots. Without --script it plays a built-in demonstration.\n"
-           "  Script lines: mouse DX DY [BUTTONS] | key K | frames N | shot NAME.png | console N\n"
-           "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
-           "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
-           "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
-           "  reported as taken, the screen unchanged), and the run-time emulates the\n"
-           "  program's mode on them. kms and kms-no640 add a DRM card (/dev/dri/card0) to\n"
-           "  drm32, its monitor listing 640 x 480 or not: the run-time shows its emulated\n"
-           "  modes through KMS there.\n"
-           "  On a terminal, a long run shows its progress on standard error.\n"
-           "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
-           "  same at the start of every frame.\n"
-           "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
-           "  mode is emulated it also writes NAME-device.png, what the display shows.\n";
+    std::string u = "usage: torus-sim [--script FILE] [--texture FILE | --no-texture] [--out DIR]\n"
+                    "                 [--frame-us N] [--realtime] [--no-mouse]\n"
+                    "                 [--fb " + framebufferKindNames("|", "|") + "] [--check-heap] [--version]\n"
+                    "  Runs the torus viewer on a simulated machine with scripted input and writes\n"
+                    "  screenshots. Without --script it plays a built-in demonstration.\n"
+                    "  Script lines (blank lines and lines starting with # are ignored):\n";
+    for (const ScriptLine& line : scriptLines())
+        u += wrapped(std::string("    ") + line.form, line.does, 28);
+    return u + "  Each file is written by one line only, and replaced only once it is complete.\n"
+               "  --fb picks the simulated framebuffer: legacy (the default) takes the modes\n"
+               "  the program asks for; drm16 and drm32 stay at 1920 x 1080 with 16 or 32 bpp,\n"
+               "  as the framebuffer emulation of newer kernels' DRM does (a request that fits is\n"
+               "  reported as taken, the screen unchanged), and the run-time emulates the\n"
+               "  program's mode on them. kms and kms-no640 add a DRM card (/dev/dri/card0) to\n"
+               "  drm32, its monitor listing 640 x 480 or not: the run-time shows its emulated\n"
+               "  modes through KMS there.\n"
+               "  On a terminal, a long run shows its progress on standard error.\n"
+               "  --check-heap fails the run (status 2) if the program heap's top is not the\n"
+               "  same at the start of every frame.\n"
+               "  shot NAME.png writes the program's screen, the same with every --fb; while a\n"
+               "  mode is emulated it also writes NAME-device.png, what the display shows.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help)
@@ -188,11 +164,12 @@ namespace {
 int64_t totalFrames(const std::vector<Command>& script);
 
 // A recording being made: it takes `left` more frames, one at each moment a shot would be
-// taken.
+// taken. One that could not be written is `done` and left out of everything after.
 struct Recording {
     Command command;
     GifRecording gif;
     int64_t left = 0;
+    bool done = false;
 };
 
 // Everything one run needs; the hooks of the simulated devices call into it.
@@ -219,7 +196,8 @@ private:
     void shot(const Command& c);
     void writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface);
     void keyWaitOutsideLoop();
-    void reportUnwrittenShots();
+    void reportLineErrors();
+    void lineError(int line, const std::string& what);
 
     const Options& o_;
     std::vector<Command> script_;
@@ -238,6 +216,7 @@ private:
     int64_t nextFrameUs_ = 0;         // virtual time at which the next frame starts
     int keyWaits_ = 0;
     bool shotFailed_ = false;
+    std::vector<std::pair<int, std::string>> errors_;   // by script line, told at the end in the lines' order
     std::vector<Command> pendingShots_;   // taken at the next mouse read
     std::vector<Command> pendingRecords_; // started at the next mouse read
     std::list<Recording> recordings_;     // started, not ended
@@ -357,7 +336,7 @@ void Run::captureFrame()
     for (Recording& r : recordings_)
         if (r.left == 0)
             endRecording(r, frameStartUs_);
-    std::erase_if(recordings_, [](const Recording& r) { return r.left == 0; });
+    std::erase_if(recordings_, [](const Recording& r) { return r.done; });
     for (const Command& c : pendingShots_)
         shot(c);
     pendingShots_.clear();
@@ -371,11 +350,12 @@ void Run::captureFrame()
             --r.left;
             continue;
         }
-        err_ << "torus-sim: line " << r.command.line << ": " << why << "\n";
-        shotFailed_ = true;
-        endRecording(r, frameStartUs_);
-        r.left = 0;
+        // Nothing of it is kept, and nothing more is said of it.
+        lineError(r.command.line, why);
+        r.gif.abandon();
+        r.done = true;
     }
+    std::erase_if(recordings_, [](const Recording& r) { return r.done; });
 }
 
 void Run::startRecordings()
@@ -387,38 +367,43 @@ void Run::startRecordings()
         std::string why;
         if (!r.gif.open((fs::path(o_.outDir) / c.text).string(), why)) {
             recordings_.pop_back();
-            err_ << "torus-sim: line " << c.line << ": " << why << "\n";
-            shotFailed_ = true;
+            lineError(c.line, why);
         }
     }
     pendingRecords_.clear();
 }
 
+void Run::lineError(int line, const std::string& what)
+{
+    errors_.emplace_back(line, "torus-sim: line " + std::to_string(line) + ": " + what);
+    shotFailed_ = true;
+}
+
 // Completes the file with the frames it has; one that ends short of its count is still a
-// whole GIF, and the run fails as for a missing screenshot.
+// whole GIF, and the run fails as for a missing screenshot. Its length is the frames'
+// virtual time, whatever the GIF's delays could hold of it.
 void Run::endRecording(Recording& r, int64_t endUs)
 {
+    if (r.done)
+        return;
+    r.done = true;
     std::string why;
     const int taken = r.gif.frames();
-    if (!r.gif.close(endUs, why)) {
-        err_ << "torus-sim: line " << r.command.line << ": " << why << "\n";
-        shotFailed_ = true;
-        return;
-    }
     if (taken == 0) {
         // Not one frame: no picture to keep (the first frame was not 256 colours).
-        std::error_code ec;
-        fs::remove(r.gif.path(), ec);
+        r.gif.abandon();
+        return;
+    }
+    if (!r.gif.close(endUs, why)) {
+        lineError(r.command.line, why);
         return;
     }
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(r.gif.centiseconds()) / 100);
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(r.gif.microseconds()) / 1e6);
     recorded_.push_back(r.gif.path() + " (" + std::to_string(taken) + " frames, " + seconds + " s)");
-    if (r.left > 0) {
-        err_ << "torus-sim: line " << r.command.line << ": " << r.command.text << " holds " << taken << " of "
-             << r.command.frames << " frames: the program ended before the rest\n";
-        shotFailed_ = true;
-    }
+    if (r.left > 0)
+        lineError(r.command.line, r.command.text + " holds " + std::to_string(taken) + " of " +
+                                      std::to_string(r.command.frames) + " frames: the program ended before the rest");
 }
 
 // The program's screen is what the display shows of it: on a device that holds the mode, the
@@ -462,12 +447,11 @@ void Run::shot(const Command& c)
 
 void Run::writeShot(const Command& c, const fs::path& path, const screenshot::Surface& surface)
 {
-    if (screenshot::writePng(path.string(), surface)) {
+    std::string why;
+    if (screenshot::writePng(path.string(), surface, why))
         shots_.push_back(path.string());
-    } else {
-        err_ << "torus-sim: line " << c.line << ": cannot write " << path.string() << "\n";
-        shotFailed_ = true;
-    }
+    else
+        lineError(c.line, why);
 }
 
 // The program waits for a key outside the frame loop: the prompt of a fatal error, or the
@@ -479,18 +463,21 @@ void Run::keyWaitOutsideLoop()
 }
 
 // Every screenshot or recording asked for and not begun fails the run: those waiting for
-// their frame and those in the part of the script the program never reached.
-void Run::reportUnwrittenShots()
+// their frame and those in the part of the script the program never reached. Then the
+// errors of every line are told, in the order of the lines.
+void Run::reportLineErrors()
 {
     std::vector<Command> missing = pendingShots_;
     missing.insert(missing.end(), pendingRecords_.begin(), pendingRecords_.end());
     for (size_t i = next_; i < script_.size(); ++i)
         if (script_[i].kind == Command::Kind::Shot || script_[i].kind == Command::Kind::Record)
             missing.push_back(script_[i]);
-    std::sort(missing.begin(), missing.end(), [](const Command& a, const Command& b) { return a.line < b.line; });
     for (const Command& c : missing)
-        err_ << "torus-sim: line " << c.line << ": " << c.text << " not written: the program ended before it\n";
-    shotFailed_ = shotFailed_ || !missing.empty();
+        lineError(c.line, c.text + " not written: the program ended before it");
+    std::stable_sort(errors_.begin(), errors_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, text] : errors_)
+        err_ << text << "\n";
 }
 
 int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* device)
@@ -515,7 +502,7 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
     for (Recording& r : recordings_)
         endRecording(r, endUs);
     recordings_.clear();
-    reportUnwrittenShots();
+    reportLineErrors();
     if (device)
         device->atExit = fb_->var();
 

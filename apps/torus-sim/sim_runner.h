@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "apps/torus-sim/program_choice.h"
 #include "apps/torus-sim/script.h"
 #include "runtime/os/kernel_fb.h"
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/os/sim/standard_machine.h"
 
 namespace torussim {
-
-// What torus-sim and torus-window share of their command lines: the program's texture and
-// framebuffer.
-struct ProgramChoice {
-    std::string texturePath;         // "" writes the built-in texture
-    bool noTexture = false;          // start without a texture.bmp
-    rt::FramebufferKind device = rt::FramebufferKind::Legacy;   // --fb
-};
 
 struct Options : ProgramChoice {
     std::string scriptPath;          // "" plays the built-in demonstration
@@ -32,16 +25,6 @@ struct Options : ProgramChoice {
     bool progress = false;           // a progress line on the error stream (for a terminal)
     bool version = false;            // --version: say which version, run nothing
 };
-
-enum class ProgramOption { NotOurs, Taken, Failed };
-// Takes argv[i] (and its value, moving i past it) when it is --texture, --no-texture or --fb;
-// Failed with a one-line message in `error`.
-ProgramOption parseProgramOption(int argc, char** argv, int& i, ProgramChoice& choice, std::string& error);
-// The options that exclude each other; false with the message.
-bool checkProgramChoice(const ProgramChoice& choice, std::string& error);
-// The value of the option at argv[i], moving i to it; false with the message.
-bool optionValue(int argc, char** argv, int& i, std::string& into, std::string& error);
-
 
 // The simulated framebuffer's variable information before the program started and after it
 // ended, for callers that check the program gave the device back as it found it.

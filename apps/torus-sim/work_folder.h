@@ -1,6 +1,6 @@
 // The folder the program runs in: made under the folder for temporary files, removed when
-// the run ends, and removed as well when SIGINT, SIGTERM or SIGHUP ends torus-sim, which then
-// dies by that signal.
+// the run ends, and removed as well on every other way out that runs code (a signal whose
+// default action ends the process, which then dies by it; exit() from a library).
 #pragma once
 
 #include <filesystem>
@@ -28,6 +28,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    int folderEntry_ = -1, textureEntry_ = -1;   // in the exit cleanup
 };
 
 } // namespace torussim

@@ -1,5 +1,6 @@
 #include "apps/torus-window/display.h"
 
+#include <algorithm>
 #include <array>
 
 #include "apps/torus-window/picture_layout.h"
@@ -34,10 +35,35 @@ bool Display::open(const std::string& title, int w, int h, std::string& why)
         why = SDL_GetError();
         return false;
     }
+    SDL_Rect screen{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &screen) == 0) {
+        limitW_ = std::max(screen.w, w);
+        limitH_ = std::max(screen.h, h);
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0) {
+        limitW_ = limitW_ > 0 ? std::min(limitW_, info.max_texture_width) : info.max_texture_width;
+        limitH_ = limitH_ > 0 ? std::min(limitH_, info.max_texture_height) : info.max_texture_height;
+    }
+    if (limitW_ > 0 && limitH_ > 0)
+        SDL_SetWindowMaximumSize(window_, limitW_, limitH_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
     return true;
+}
+
+// A window larger than its limit is given its limit back; until it has it, nothing is drawn,
+// for the renderer would need the whole of it (a 32767 x 32767 window is 4 GiB of pixels).
+bool Display::withinLimit()
+{
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (limitW_ <= 0 || limitH_ <= 0 || (ww <= limitW_ && wh <= limitH_))
+        return true;
+    SDL_SetWindowSize(window_, std::min(ww, limitW_), std::min(wh, limitH_));
+    return false;
 }
 
 int64_t Display::refreshUs() const
@@ -90,7 +116,7 @@ void Display::convert(const screenshot::Surface& s, uint8_t* pixels, int pitch)
 
 void Display::show(const screenshot::Surface& picture)
 {
-    if (!renderer_)
+    if (!renderer_ || !withinLimit())
         return;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

@@ -19,7 +19,10 @@ public:
     Display& operator=(const Display&) = delete;
     ~Display();
 
-    // Opens a window of w x h; false with the reason in `why`.
+    // Opens a window of w x h; false with the reason in `why`. The window is never larger
+    // than the screen it is on (and than the renderer can draw): a window made larger (by a
+    // program that resizes it, a window manager that ignores the limit) is made smaller again
+    // and shows nothing until it is.
     bool open(const std::string& title, int w, int h, std::string& why);
     void show(const screenshot::Surface& picture);
     void setTitle(const std::string& title);
@@ -29,12 +32,14 @@ public:
 
 private:
     bool fitTexture(int w, int h);
+    bool withinLimit();
     void convert(const screenshot::Surface& picture, uint8_t* pixels, int pitch);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int textureW_ = 0, textureH_ = 0;
+    int limitW_ = 0, limitH_ = 0;   // the largest window: the screen's size, at most the renderer's
 };
 
 } // namespace toruswindow

@@ -2,6 +2,7 @@
 #include <exception>
 #include <iostream>
 
+#include "apps/output-files/exit_cleanup.h"
 #include "apps/torus-window/window_run.h"
 #include "apps/version/version.h"
 
@@ -21,6 +22,9 @@ int answered()
 
 int main(int argc, char** argv)
 {
+    // The program's console text goes to standard output: a reader that has gone makes those
+    // writes fail, and the window goes on.
+    outfiles::failWritesToClosedPipes();
     try {
         toruswindow::Options options;
         std::string error;
@@ -29,7 +33,7 @@ int main(int argc, char** argv)
             return 2;
         }
         if (options.help) {
-            std::cout << toruswindow::Usage;
+            std::cout << toruswindow::usage();
             return answered();
         }
         if (options.version) {

@@ -30,4 +30,14 @@ int fittingScale(int pw, int ph, int dw, int dh)
     return std::max(1, std::min(dw / pw, dh / ph));
 }
 
+Size openingSize(int pw, int ph, int scale, int sw, int sh)
+{
+    if (scale <= 0)
+        scale = fittingScale(pw, ph, sw, sh);
+    if (sw <= 0 || sh <= 0 || (pw * scale <= sw && ph * scale <= sh))
+        return {pw * scale, ph * scale};
+    const Placement p = placePicture(pw, ph, sw, sh);
+    return {p.w, p.h};
+}
+
 } // namespace toruswindow

@@ -16,4 +16,13 @@ Placement placePicture(int pw, int ph, int ww, int wh);
 // The largest whole factor at which pw x ph fits into dw x dh, at least 1.
 int fittingScale(int pw, int ph, int dw, int dh);
 
+// The window's size at its opening, for a picture of pw x ph on a screen of sw x sh: every
+// pixel a square of `scale` (0: the largest whole factor that fits), or where that is larger
+// than the screen, the picture reduced by the smallest whole divisor that fits, so that the
+// window opens whole on the screen.
+struct Size {
+    int w = 0, h = 0;
+};
+Size openingSize(int pw, int ph, int scale, int sw, int sh);
+
 } // namespace toruswindow

@@ -34,19 +34,40 @@ namespace toruswindow {
 
 namespace fs = std::filesystem;
 
-const char* const Usage =
-    "usage: torus-window [--texture FILE | --no-texture] [--fb legacy|drm16|drm32]\n"
-    "                    [--scale N] [--script-out FILE] [--probe] [--version]\n"
-    "  Runs the torus viewer on a simulated machine and shows its screen live in a\n"
-    "  window (X11 or Wayland). Click into the window to give it the mouse; Ctrl+Alt\n"
-    "  or leaving the window gives the mouse back. Keys go to the program as the\n"
-    "  Linux console sends them. Closing the window ends the program as a hang-up of\n"
-    "  its terminal would.\n"
-    "  --scale N shows every pixel as N x N (default: the largest that fits the screen).\n"
-    "  --fb drm16 and drm32 show the device's whole 1920 x 1080 screen, on which the\n"
-    "  run-time emulates the program's mode.\n"
-    "  --script-out FILE writes the input the program was given as a torus-sim script.\n"
-    "  --probe runs nothing: status 0 when a window can be opened here, else 1.\n";
+namespace {
+
+// "kms, kms-no640"
+std::string kindsWithCard()
+{
+    std::string names;
+    for (const rt::FramebufferKindRow& row : rt::framebufferKinds())
+        if (row.monitor)
+            names += (names.empty() ? "" : ", ") + std::string(row.name);
+    return names;
+}
+
+} // namespace
+
+std::string usage()
+{
+    return "usage: torus-window [--texture FILE | --no-texture] [--fb " + torussim::framebufferKindNames("|", "|", false) +
+           "]\n"
+           "                    [--scale N] [--script-out FILE] [--probe] [--version]\n"
+           "  Runs the torus viewer on a simulated machine and shows its screen live in a\n"
+           "  window (X11 or Wayland). Click into the window to give it the mouse; Ctrl+Alt\n"
+           "  or leaving the window gives the mouse back. Keys go to the program as the\n"
+           "  Linux console sends them. Closing the window ends the program as a hang-up of\n"
+           "  its terminal would.\n"
+           "  --scale N shows every pixel as N x N (default: the largest that fits the screen;\n"
+           "  the window never opens larger than the screen).\n"
+           "  --fb drm16 and drm32 show the device's whole 1920 x 1080 screen, on which the\n"
+           "  run-time emulates the program's mode. The kinds with a DRM card (" +
+           kindsWithCard() +
+           ")\n"
+           "  are torus-sim's: the window shows the framebuffer device only.\n"
+           "  --script-out FILE writes the input the program was given as a torus-sim script.\n"
+           "  --probe runs nothing: status 0 when a window can be opened here, else 1.\n";
+}
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error)
 {
@@ -83,6 +104,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error)
             error = "unknown argument " + a;
             return false;
         }
+    }
+    // A kind whose picture goes through a DRM card would run here as its framebuffer alone.
+    const rt::FramebufferKindRow& kind = rt::framebufferKind(o.program.device);
+    if (kind.monitor) {
+        error = std::string("--fb ") + kind.name + " shows its picture through a simulated DRM card, which the window "
+                "does not show: take " + torussim::framebufferKindNames(", ", " or ", false) +
+                " here, or torus-sim --fb " + kind.name;
+        return false;
     }
     return torussim::checkProgramChoice(o.program, error);
 }
@@ -473,18 +502,49 @@ void pictureSize(const Options& o, int& w, int& h)
     h = c.drm ? static_cast<int>(c.height) : 480;
 }
 
+// The video drivers worth trying: Wayland where it is named and can be found (its socket is
+// in XDG_RUNTIME_DIR unless the name is a path), X11 where DISPLAY is set. Tried in that
+// order; another driver is taken only when named in SDL_VIDEODRIVER. "" where none is.
+std::string videoDrivers()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string drivers;
+    if (wayland && *wayland && (wayland[0] == '/' || (runtime && *runtime)))
+        drivers = "wayland";
+    if (x11 && *x11)
+        drivers += drivers.empty() ? "x11" : ",x11";
+    return drivers;
+}
+
 // SDL's video on a display a person can see; false with the reason said.
 bool openVideo()
 {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if ((!x11 || !*x11) && (!wayland || !*wayland) && (!driver || !*driver)) {
-        std::cerr << "torus-window: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n";
-        return false;
+    const std::string named = x11 && *x11 ? x11 : wayland ? wayland : "";
+    // SIGINT and SIGTERM end torus-window by themselves, its working folder removed, as any
+    // other ending signal does; SDL would turn them into a quit event, a closed window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!driver || !*driver) {
+        const std::string drivers = videoDrivers();
+        if (drivers.empty()) {
+            std::cerr << "torus-window: no display to open a window on ("
+                      << (wayland && *wayland ? "DISPLAY is not set, and WAYLAND_DISPLAY names a socket without "
+                                                "XDG_RUNTIME_DIR to find it in"
+                                              : "DISPLAY and WAYLAND_DISPLAY are not set")
+                      << ")\n";
+            return false;
+        }
+        // Only those: SDL would try the others too, and their libraries say so on the way.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "torus-window: cannot open a window on the display: " << SDL_GetError() << "\n";
+        std::cerr << "torus-window: cannot open a window on the display " << named
+                  << (driver && *driver ? std::string(": ") + SDL_GetError() : ": no X11 or Wayland server answers there")
+                  << "\n";
         return false;
     }
     // Where no display answers, SDL falls back to drivers that show nothing to anybody; those
@@ -492,7 +552,7 @@ bool openVideo()
     const std::string used = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if ((used == "offscreen" || used == "dummy" || used == "evdev") && (!driver || used != driver)) {
         SDL_Quit();
-        std::cerr << "torus-window: cannot open a window on the display " << (x11 && *x11 ? x11 : wayland ? wayland : "")
+        std::cerr << "torus-window: cannot open a window on the display " << named
                   << ": no X11 or Wayland server answers there\n";
         return false;
     }
@@ -535,13 +595,12 @@ int runWindow(const Options& o)
     {
         int pw = 0, ph = 0;
         pictureSize(o, pw, ph);
-        int scale = o.scale;
-        if (scale == 0) {
-            SDL_Rect usable{};
-            scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fittingScale(pw, ph, usable.w, usable.h) : 1;
-        }
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+            usable = SDL_Rect{};
+        const Size size = openingSize(pw, ph, o.scale, usable.w, usable.h);
         Display display;
-        if (!display.open("torus-window", pw * scale, ph * scale, why)) {
+        if (!display.open("torus-window", size.w, size.h, why)) {
             std::cerr << "torus-window: cannot open a window on the display: " << why << "\n";
         } else {
             torussim::WorkFolder work;

@@ -17,9 +17,11 @@ struct Options {
     bool version = false;
 };
 
-// Parses the command line; false with a one-line message in `error`.
+// Parses the command line; false with a one-line message in `error`. The framebuffer kinds
+// with a DRM card are refused: the window shows the framebuffer device only.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
-extern const char* const Usage;
+// The help, its list of framebuffer kinds from the standard machine's table.
+std::string usage();
 
 // Opens the window and runs the program in it. Returns the program's exit status (128 plus
 // the signal's number when the window's closing ended it as a hang-up does), 1 when no

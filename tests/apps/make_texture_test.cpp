@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "apps/make-texture/bmp_file.h"
 #include "apps/make-texture/default_texture.h"
 #include "apps/make-texture/image_import.h"
+#include "tests/apps/full_disk.h"
 #include "tests/apps/sim_program.h"
 
 namespace texture {
@@ -254,7 +257,7 @@ protected:
 
     // Encodes `pixels` (`components` bytes each, in `given`) as a JPEG stored in `stored`.
     static void encodeJpeg(const std::string& file, int w, int h, const std::vector<uint8_t>& pixels, int components,
-                           J_COLOR_SPACE given, J_COLOR_SPACE stored, bool adobeMarker)
+                           J_COLOR_SPACE given, J_COLOR_SPACE stored, bool adobeMarker, bool progressive = false)
     {
         FILE* f = std::fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -271,10 +274,41 @@ protected:
         jpeg_set_colorspace(&c, stored);
         c.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
         jpeg_set_quality(&c, 95, TRUE);
+        if (progressive)
+            jpeg_simple_progression(&c);
         jpeg_start_compress(&c, TRUE);
         while (c.next_scanline < c.image_height) {
             JSAMPROW row = const_cast<uint8_t*>(&pixels[static_cast<size_t>(c.next_scanline) * w * components]);
             jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::fclose(f);
+    }
+
+    // A grey JPEG of w x h with a ramp across it, made a row at a time.
+    static void writeGreyJpeg(const std::string& file, int w, int h)
+    {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        jpeg_compress_struct c;
+        jpeg_error_mgr err;
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, f);
+        c.image_width = static_cast<JDIMENSION>(w);
+        c.image_height = static_cast<JDIMENSION>(h);
+        c.input_components = 1;
+        c.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&c);
+        c.dct_method = JDCT_IFAST;
+        jpeg_start_compress(&c, TRUE);
+        std::vector<uint8_t> row(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x)
+            row[x] = static_cast<uint8_t>(x * 255 / (w - 1));
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&c, &r, 1);
         }
         jpeg_finish_compress(&c);
         jpeg_destroy_compress(&c);
@@ -379,18 +413,18 @@ TEST_F(ImageImport, RejectsWhatIsNotAPictureWithAReason)
     }
 }
 
-// A small JPEG whose frame header (SOF0) claims width x height.
+// A small JPEG whose frame header (SOF0, or SOF2 of a progressive one) claims width x height.
 void patchJpegSize(std::vector<uint8_t>& b, uint16_t width, uint16_t height)
 {
     for (size_t i = 2; i + 9 < b.size(); ++i)
-        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
             b[i + 5] = static_cast<uint8_t>(height >> 8);
             b[i + 6] = static_cast<uint8_t>(height);
             b[i + 7] = static_cast<uint8_t>(width >> 8);
             b[i + 8] = static_cast<uint8_t>(width);
             return;
         }
-    ADD_FAILURE() << "no SOF0 marker";
+    ADD_FAILURE() << "no SOF0 or SOF2 marker";
 }
 
 TEST_F(ImageImport, RefusesAPictureLargerThanTheLimitBeforeDecodingIt)
@@ -431,26 +465,57 @@ TEST_F(ImageImport, RefusesAPictureLargerThanTheLimitBeforeDecodingIt)
     EXPECT_EQ(pngClaiming(1, 1).size(), 68u);
 }
 
-TEST_F(ImageImport, APictureThatDoesNotFitInMemoryIsAClearFailure)
+TEST_F(ImageImport, APictureIsDecodedInTheMemoryItNeedsAndNoMore)
 {
     if (!MemoryLimitHolds || std::string(TORUS_TARGET_EMULATOR) != "")
         GTEST_SKIP() << "an address-space limit does not hold for this build";
     // 256 MiB of address space: plenty for the program and its texture, too little for a
-    // 16000 x 16000 picture (732 MiB decoded).
+    // 16000 x 16000 picture held whole (732 MiB decoded).
     const std::string limit = "ulimit -v 262144 &&";
     Ran plain = runMakeTexture("--out '" + path("plain.bmp") + "'", limit);
     EXPECT_EQ(plain.status, 0) << plain.output;
 
-    writeBytes(path("big.png"), pngClaiming(16000, 16000));
-    writeJpeg(path("big.jpg"), gradient(16, 16));
-    std::vector<uint8_t> jpeg = readBytes(path("big.jpg"));
+    // Headers that claim 16000 x 16000 over a few bytes of data: found out at the first row,
+    // before the picture's memory is taken.
+    writeBytes(path("claim.png"), pngClaiming(16000, 16000));
+    writeJpeg(path("claim.jpg"), gradient(16, 16));
+    std::vector<uint8_t> jpeg = readBytes(path("claim.jpg"));
     patchJpegSize(jpeg, 16000, 16000);
-    writeBytes(path("big.jpg"), jpeg);
-    for (const char* name : {"big.png", "big.jpg"}) {
-        Ran r = runMakeTexture("--from '" + path(name) + "' --out '" + path("out.bmp") + "'", limit);
-        EXPECT_EQ(r.status, 1) << name << ": " << r.output;
-        EXPECT_EQ(r.output, "make-texture: " + path(name) +
-                                ": not enough memory to decode the picture (16000 x 16000 pixels)\n");
+    writeBytes(path("claim.jpg"), jpeg);
+    // An interlaced PNG comes in passes over the whole picture and a progressive JPEG's
+    // decoder holds all of it: those need their size.
+    std::vector<uint8_t> interlaced = pngClaiming(16000, 16000);
+    interlaced[8 + 8 + 12] = 1;   // IHDR's interlace method: Adam7
+    const uint32_t crc = crc32(&interlaced[12], 17);
+    for (int i = 0; i < 4; ++i)
+        interlaced[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    writeBytes(path("interlaced.png"), interlaced);
+    encodeJpeg(path("progressive.jpg"), 16, 16, gradient(16, 16).rgb, 3, JCS_RGB, JCS_YCbCr, false, true);
+    jpeg = readBytes(path("progressive.jpg"));
+    patchJpegSize(jpeg, 16000, 16000);
+    writeBytes(path("progressive.jpg"), jpeg);
+    // A whole 12000 x 12000 picture (412 MiB decoded) is averaged down as it is read.
+    writeGreyJpeg(path("large.jpg"), 12000, 12000);
+
+    const auto memory = [&](const char* name) {
+        return "make-texture: " + path(name) + ": not enough memory to decode the picture (16000 x 16000 pixels)\n";
+    };
+    const struct {
+        const char* name;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"claim.png", 1, "make-texture: " + path("claim.png") + ": Not enough image data\n"},
+        {"claim.jpg", 1, "make-texture: " + path("claim.jpg") + ": the file ends before the first row of the picture\n"},
+        {"interlaced.png", 1, memory("interlaced.png")},
+        {"progressive.jpg", 1, memory("progressive.jpg")},
+        {"large.jpg", 0, "wrote " + path("out.bmp") + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ran r = runMakeTexture("--from '" + path(c.name) + "' --out '" + path("out.bmp") + "'", limit);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_EQ(r.output, c.says);
     }
 }
 
@@ -486,6 +551,221 @@ TEST_F(ImageImport, AJpegCutShortIsDecodedAsFarAsItGoesAndSaysSo)
     EXPECT_EQ(r.output, "make-texture: warning: " + path("cut.jpg") + " is cut short; the rest of the picture is filled in\n"
                         "wrote " + path("out.bmp") + "\n");
     EXPECT_TRUE(std::filesystem::exists(path("out.bmp")));
+}
+
+TEST_F(ImageImport, AJpegThatEndsBeforeItsFirstRowIsRefused)
+{
+    writeJpeg(path("whole.jpg"), gradient(64, 64));
+    const std::vector<uint8_t> bytes = readBytes(path("whole.jpg"));
+    size_t scan = 0;   // the start-of-scan marker
+    for (size_t i = 2; i + 1 < bytes.size() && !scan; ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+            scan = i;
+    ASSERT_GT(scan, 0u);
+    const size_t data = scan + 2 + (bytes[scan + 2] << 8 | bytes[scan + 3]);   // behind the scan's header
+    const struct {
+        const char* name;
+        size_t keep;
+    } cases[] = {
+        {"no scan data at all", data},
+        {"a few bytes of the first row of blocks", data + 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("cut.jpg"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(c.keep)));
+        RgbImage img;
+        std::string error;
+        EXPECT_FALSE(loadImage(path("cut.jpg"), img, error));
+        EXPECT_EQ(error, path("cut.jpg") + ": the file ends before the first row of the picture");
+        Ran r = runMakeTexture("--from '" + path("cut.jpg") + "' --out '" + path("out.bmp") + "'");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(path("out.bmp")));
+    }
+}
+
+// A PNG written with libpng's full interface, in any of its kinds. Its palette: 16 colours;
+// with `transparent`, palette entries 0 to 3 have the alphas of PaletteAlpha, and grey level
+// 3 is transparent.
+constexpr png_byte PaletteAlpha[4] = {0, 90, 180, 255};
+png_color paletteColour(int i)
+{
+    return png_color{static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 9), static_cast<png_byte>(i * i)};
+}
+
+void writePngOfKind(const std::string& file, int w, int h, int colourType, int depth, bool interlaced,
+                    const std::vector<uint8_t>& bytes, bool transparent)
+{
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_color colours[16];
+        for (int i = 0; i < 16; ++i)
+            colours[i] = paletteColour(i);
+        png_set_PLTE(png, info, colours, 16);
+    }
+    if (transparent) {
+        png_color_16 grey{};
+        grey.gray = 3;
+        const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
+        png_set_tRNS(png, info, PaletteAlpha, palette ? 4 : 0, palette ? nullptr : &grey);
+    }
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    const size_t stride = png_get_rowbytes(png, info);
+    for (int y = 0; y < h; ++y)
+        rows.push_back(const_cast<png_bytep>(&bytes[static_cast<size_t>(y) * stride]));
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+// What libpng's simplified reading makes of a file as 8-bit RGB.
+std::vector<uint8_t> simplifiedRead(const std::string& file)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, file.c_str()))
+        return {};
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png), 0);
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr))
+        return {};
+    return rgb;
+}
+
+double srgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+int linearToSrgb8(double l)
+{
+    return static_cast<int>(std::lround(255 * (l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055)));
+}
+
+TEST_F(ImageImport, PngsOfEveryKindReadAsRgbWithTransparencyOnBlack)
+{
+    const int w = 37, h = 23;
+    const struct {
+        const char* name;
+        int type, depth;
+        bool interlaced = false, transparent = false;
+    } cases[] = {
+        {"rgb", PNG_COLOR_TYPE_RGB, 8},
+        {"rgb, interlaced", PNG_COLOR_TYPE_RGB, 8, true},
+        {"rgb, 16 bits", PNG_COLOR_TYPE_RGB, 16},
+        {"grey", PNG_COLOR_TYPE_GRAY, 8},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 4},
+        {"rgba", PNG_COLOR_TYPE_RGBA, 8},
+        {"rgba, interlaced", PNG_COLOR_TYPE_RGBA, 8, true},
+        {"rgba, 16 bits", PNG_COLOR_TYPE_RGBA, 16},
+        {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+        {"grey, 4 bits, one level transparent", PNG_COLOR_TYPE_GRAY, 4, false, true},
+        {"palette, 4 bits, entries transparent", PNG_COLOR_TYPE_PALETTE, 4, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool grey = !(c.type & PNG_COLOR_MASK_COLOR), palette = c.type == PNG_COLOR_TYPE_PALETTE;
+        const int channels = (palette || grey ? 1 : 3) + ((c.type & PNG_COLOR_MASK_ALPHA) ? 1 : 0);
+        const unsigned top = (1u << c.depth) - 1;
+        // Every sample of every pixel, then the bytes that hold them.
+        std::vector<unsigned> samples(static_cast<size_t>(w) * h * channels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<unsigned>((i * 2654435761u) >> 7) % (top + 1);
+        const size_t stride = (static_cast<size_t>(w) * channels * c.depth + 7) / 8;
+        std::vector<uint8_t> bytes(stride * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int k = 0; k < w * channels; ++k) {
+                const unsigned v = samples[static_cast<size_t>(y) * w * channels + k];
+                uint8_t* row = &bytes[stride * y];
+                if (c.depth == 16) {
+                    row[2 * k] = static_cast<uint8_t>(v >> 8);
+                    row[2 * k + 1] = static_cast<uint8_t>(v);
+                } else if (c.depth == 8) {
+                    row[k] = static_cast<uint8_t>(v);
+                } else {
+                    row[k / 2] |= static_cast<uint8_t>(v << (k % 2 ? 0 : 4));
+                }
+            }
+        const std::string file = path("kind.png");
+        writePngOfKind(file, w, h, c.type, c.depth, c.interlaced, bytes, c.transparent);
+        RgbImage img;
+        std::string error;
+        ASSERT_TRUE(loadImage(file, img, error)) << error;
+        ASSERT_EQ(img.rgb.size(), static_cast<size_t>(w) * h * 3);
+
+        const bool alpha = (c.type & PNG_COLOR_MASK_ALPHA) || c.transparent;
+        if (!alpha) {
+            // As libpng's simplified reading gives it, the 16-bit one taken as linear light.
+            EXPECT_TRUE(img.rgb == simplifiedRead(file));
+            continue;
+        }
+        // Composited onto black in linear light: sRGB(linear(colour) x alpha). 16-bit
+        // samples without a gamma of their own are linear already.
+        int worst = 0;
+        for (size_t p = 0; p < static_cast<size_t>(w) * h; ++p) {
+            const unsigned* s = &samples[p * channels];
+            double colour[3], a = 1;
+            if (palette) {
+                const png_color e = paletteColour(static_cast<int>(s[0]));
+                colour[0] = e.red / 255.0;
+                colour[1] = e.green / 255.0;
+                colour[2] = e.blue / 255.0;
+                a = s[0] < 4 ? PaletteAlpha[s[0]] / 255.0 : 1.0;
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    colour[k] = static_cast<double>(s[grey ? 0 : k]) / top;
+                a = channels == 2 || channels == 4 ? static_cast<double>(s[channels - 1]) / top
+                    : s[0] == 3                    ? 0.0
+                                                   : 1.0;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const double linear = c.depth == 16 ? colour[k] : srgbToLinear(colour[k]);
+                const int want = a == 1.0 && c.depth != 16 ? static_cast<int>(std::lround(colour[k] * 255))
+                                                           : linearToSrgb8(linear * a);
+                worst = std::max(worst, std::abs(img.rgb[p * 3 + k] - want));
+            }
+        }
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST_F(ImageImport, APictureLargerThanTheTextureIsAveragedDownAsItIsRead)
+{
+    RgbImage pic = gradient(1300, 1000);
+    for (size_t i = 0; i < pic.rgb.size(); i += 7)
+        pic.rgb[i] = static_cast<uint8_t>(i * 13);   // detail, so that every box counts
+    writePng(path("large.png"), pic);
+    writeJpeg(path("large.jpg"), pic);
+    writePng(path("wide.png"), gradient(2000, 300));   // lower than the texture: kept whole
+    const struct {
+        const char* name;
+        Layout layout;
+        bool reduced;
+    } cases[] = {
+        {"large.png", Layout::Surface, true},
+        {"large.jpg", Layout::Whole, true},
+        {"wide.png", Layout::Surface, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbImage whole, read;
+        std::string error;
+        ASSERT_TRUE(loadImage(path(c.name), whole, error)) << error;
+        const Fit fit = textureArea(c.layout);
+        ASSERT_TRUE(loadImage(path(c.name), read, error, fit)) << error;
+        if (!c.reduced) {
+            EXPECT_EQ(read.width, whole.width);
+            EXPECT_TRUE(read.rgb == whole.rgb);
+            continue;
+        }
+        ASSERT_EQ(read.width, fit.width);
+        ASSERT_EQ(read.height, fit.height);
+        EXPECT_TRUE(read.rgb == scaleImage(whole, fit.width, fit.height).rgb) << "the boxes scaleImage averages";
+    }
 }
 
 TEST_F(ImageImport, CmykAndYcckJpegsBecomeRgb)
@@ -556,6 +836,98 @@ TEST_F(MakeTextureProgram, AnswersVersionAndNamesWhatIsWrongWithACommandLineInOn
     Ran help = runMakeTexture("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
+}
+
+TEST_F(MakeTextureProgram, NeverWritesOverThePictureItReads)
+{
+    writePng(path("self.png"), gradient(32, 24));
+    const std::vector<uint8_t> picture = readBytes(path("self.png"));
+    std::filesystem::create_symlink(path("self.png"), path("link.png"));
+    std::filesystem::create_hard_link(path("self.png"), path("hard.png"));
+    const std::string self = "'" + path("self.png") + "'";
+    const struct {
+        const char* name;
+        std::string args;
+        std::string out;
+    } cases[] = {
+        {"the same name", "--from " + self + " --out " + self, path("self.png")},
+        {"another spelling", "--from '" + dir_.string() + "/./self.png' --out " + self, path("self.png")},
+        {"a symbolic link", "--from " + self + " --out '" + path("link.png") + "'", path("link.png")},
+        {"a hard link", "--from '" + path("hard.png") + "' --out " + self, path("self.png")},
+        {"standard input", "--from - --out " + self + " < " + self, path("self.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("self.png"), picture);   // in place: the links stay
+        Ran r = runMakeTexture(c.args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(r.output, "make-texture: --out " + c.out + " is the picture --from reads: it would be replaced; see "
+                            "make-texture --help\n");
+        EXPECT_TRUE(readBytes(path("self.png")) == picture) << "the picture is kept";
+    }
+}
+
+TEST_F(MakeTextureProgram, APictureIsReadOnceSoAPipeWillDo)
+{
+    writePng(path("pic.png"), gradient(48, 40));
+    Ran plain = runMakeTexture("--from '" + path("pic.png") + "' --out '" + path("plain.bmp") + "'");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const std::string pic = "'" + path("pic.png") + "'";
+    const struct {
+        const char* name;
+        std::string before, args;
+    } cases[] = {
+        {"- for standard input", "cat " + pic + " |", "--from -"},
+        {"/dev/stdin", "cat " + pic + " |", "--from /dev/stdin"},
+        // Opened a second time, a named pipe would wait for a writer that never comes.
+        {"a named pipe", "(cat " + pic + " > '" + path("fifo") + "' &) && timeout 20", "--from '" + path("fifo") + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path("out.bmp"));
+        Ran r = runMakeTexture(c.args + " --out '" + path("out.bmp") + "'", c.before);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(readBytes(path("out.bmp")) == readBytes(path("plain.bmp")));
+    }
+}
+
+// What is left where a texture cannot be written: the file that was there, untouched, or
+// nothing; never a part of the new one, nor a temporary file beside it.
+TEST_F(MakeTextureProgram, AFailedWriteLeavesWhatWasThere)
+{
+    torussim::test::FullDisk disk(200 * 1024);
+    const std::string onDisk = (disk.path() / "texture.bmp").string();
+    const std::vector<uint8_t> old(100 * 1024, 0x5A);   // a small file of the user's
+    const struct {
+        const char* name;
+        std::string out;
+        bool oldFile;     // the folder holds the user's file before
+        std::string why;
+        std::string before;
+    } cases[] = {
+        {"a full disk, a file there", onDisk, true, disk.reason(), disk.before()},
+        {"a full disk, nothing there", onDisk, false, disk.reason(), disk.before()},
+        {"a full device", "/dev/full", false, "No space left on device", ""},
+        {"no such folder", path("none") + "/texture.bmp", false, "No such file or directory", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : std::filesystem::directory_iterator(disk.path()))
+            std::filesystem::remove(e.path());
+        if (c.oldFile)
+            writeBytes(onDisk, old);
+        Ran r = runMakeTexture("--out '" + c.out + "'", c.before);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.output, "make-texture: cannot write " + c.out + ": " + c.why + "\n");
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(disk.path()))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, c.oldFile ? std::vector<std::string>{"texture.bmp"} : std::vector<std::string>{});
+        if (c.oldFile) {
+            EXPECT_TRUE(readBytes(onDisk) == old) << "the user's file is kept";
+        }
+    }
 }
 
 } // namespace

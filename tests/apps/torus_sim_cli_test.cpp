@@ -5,9 +5,11 @@
 #include <chrono>
 #include <csignal>
 #include <poll.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "apps/torus-sim/input_files.h"
 #include "apps/torus-sim/progress.h"
+#include "apps/torus-sim/script.h"
 #include "tests/apps/sim_program.h"
 
 namespace torussim::test {
@@ -161,6 +164,15 @@ TEST(SimCommandLine, TorusViewerAnswersHelpWithWhatItNeeds)
     EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) != 0) << "a usage text that cannot be written fails";
 }
 
+TEST(SimCommandLine, TheHelpListsEveryScriptLine)
+{
+    Ran r = runSim("--help");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("record NAME.gif N"), std::string::npos) << r.output;
+    for (const ScriptLine& line : scriptLines())
+        EXPECT_NE(r.output.find(std::string("    ") + line.form + " "), std::string::npos) << line.word;
+}
+
 TEST(SimProgress, TheLineComesAfterTheFirstSecondIsRewrittenEveryHalfAndErasedAtTheEnd)
 {
     std::ostringstream out;
@@ -199,6 +211,8 @@ pid_t startSim(const std::vector<std::string>& args, Prepare prepare)
         prepare();
         for (int sig : {SIGINT, SIGTERM, SIGHUP})
             signal(sig, SIG_DFL);
+        const rlimit noCore{0, 0};   // the signals that dump core leave none in the test's folder
+        setrlimit(RLIMIT_CORE, &noCore);
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());
@@ -270,7 +284,41 @@ TEST_P(SimSignal, ASignalRemovesTheWorkingFolderAndEndsTorusSimByTheSignal)
     EXPECT_TRUE(fs::is_empty(tmp)) << "the working folder is left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SimSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+// Every signal whose default action ends the process: a kill, a closed terminal, a timer, a
+// crash or an abort.
+INSTANTIATE_TEST_SUITE_P(Signals, SimSignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                           SIGABRT, SIGILL, SIGXCPU, SIGRTMIN + 3));   // SIGSEGV: the sanitizers' own
+
+// The report to a pipe whose reader has gone, as `torus-sim | head -1` leaves it: a write that
+// failed, with its line and status 2, and the working folder removed.
+TEST(SimSignal, AReportToAClosedPipeIsAFailedWrite)
+{
+    TempDir dir;
+    const fs::path tmp = dir.path / "tmp";
+    fs::create_directory(tmp);
+    // A report longer than the output buffer, so that it is written while the run lasts.
+    std::string script = "frames 2\n";
+    for (int i = 0; i < 100; ++i)
+        script += "shot " + std::string(60, 'a' + i % 26) + std::to_string(i) + ".png\n";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);   // nobody reads
+    const std::string errFile = (dir.path / "err.txt").string();
+    pid_t pid = startSim({"--script", dir.file("s.txt", script), "--out", (dir.path / "out").string()}, [&] {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        signal(SIGPIPE, SIG_DFL);
+        dup2(fds[1], 1);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+    });
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
+    EXPECT_EQ(slurp(errFile), "torus-sim: cannot write the report to standard output\n");
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the working folder is left behind";
+}
 
 } // namespace
 } // namespace torussim::test

@@ -2,6 +2,7 @@
 // screenshot of that frame; their delays, their loop, and the script lines that ask for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "apps/torus-sim/gif_recording.h"
 #include "apps/torus-sim/script.h"
 #include "tests/apps/gif_reader.h"
+#include "tests/apps/full_disk.h"
 #include "tests/apps/sim_program.h"
 
 namespace torussim::test {
@@ -137,7 +139,8 @@ TEST(ScriptRecord, BadRecordLinesAreErrorsWithTheirLine)
         {"record clip.gif -4", "count of frames from 1 to"},
         {"record clip.gif 2x", "count of frames from 1 to"},
         {"record clip.gif 2 3", "count of frames from 1 to"},
-        {"record clip.gif 12", "record asks for 12 frames, but the script runs only 11 from there"},
+        // The first frame of "frames 10" takes the recording; Esc comes in its last.
+        {"record clip.gif 11", "record asks for 11 frames, but the script runs only 10 from there"},
     };
     for (const auto& c : cases) {
         ParseResult r = parseScript(std::string("frames 1\n# fine so far\n") + c.line + "\nframes 10\n");
@@ -151,6 +154,142 @@ TEST(ScriptRecord, BadRecordLinesAreErrorsWithTheirLine)
     EXPECT_EQ(ok.commands[0].kind, Command::Kind::Record);
     EXPECT_EQ(ok.commands[0].text, "a.gif");
     EXPECT_EQ(ok.commands[0].frames, 11);
+}
+
+// How many frames a recording may take: the runner takes each line at the start of a frame,
+// types one waiting key a frame, and types Esc in the frame where the script is done and no
+// key waits; that frame is the last. Each script that is taken is played, and every
+// recording in it holds all its frames.
+TEST(ScriptRecord, ARecordingTakesNoMoreFramesThanTheRunnerPlaysFromItsLine)
+{
+    const struct {
+        const char* script;
+        const char* error;   // "" where the script is taken
+    } cases[] = {
+        {"frames 2\nrecord z.gif 3\nframes 2\n", "line 2: record asks for 3 frames, but the script runs only 2 from there"},
+        {"frames 2\nrecord z.gif 2\nframes 2\n", ""},
+        {"frames 2\nrecord z.gif 3\nframes 2\nshot a.png\n", ""},   // a line after the last frames: Esc a frame later
+        {"frames 2\nrecord z.gif 2\n", "line 2: record asks for 2 frames, but the script runs only 1 from there"},
+        {"frames 2\nrecord z.gif 1\n", ""},
+        {"frames 1\nkey a\nkey b\nrecord z.gif 3\n", ""},            // each waiting key delays Esc a frame
+        {"frames 1\nkey a\nkey b\nrecord z.gif 4\n", "line 4: record asks for 4 frames, but the script runs only 3 from there"},
+        {"key a\nkey b\nkey c\nframes 1\nrecord z.gif 3\n", ""},
+        {"record z.gif 4\nkey left\nkey left\nkey left\nframes 2\n", ""},   // the keys outlast the frames
+        {"record z.gif 5\nkey left\nkey left\nkey left\nframes 2\n", "line 1: record asks for 5 frames, but the script runs only 4 from there"},
+        {"record z.gif 4\nframes 2\nrecord y.gif 2\nframes 2\n", ""},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ParseResult r = parseScript(c.script);
+        EXPECT_EQ(r.error, c.error);
+        if (!r.ok())
+            continue;
+        const fs::path out = dir.path / "out";
+        Ran ran = runSim("--script '" + dir.file("s.txt", c.script) + "' --out '" + out.string() + "'", true);
+        EXPECT_EQ(ran.status, 0) << ran.output << ran.errors;
+        for (const Command& command : r.commands)
+            if (command.kind == Command::Kind::Record) {
+                Gif g = readGif((out / command.text).string());
+                EXPECT_EQ(static_cast<int64_t>(g.frames.size()), command.frames) << command.text;
+            }
+    }
+}
+
+// Each file is written by one line only: a recording or a shot of a name already written, or
+// one whose device picture is another shot's, is a script error with its line.
+TEST(ScriptNames, EveryFileIsWrittenByOneLineOnly)
+{
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"frames 2\nrecord same.gif 10\nframes 3\nrecord same.gif 4\nframes 20\n",
+         "line 4: same.gif is written by line 2 already"},
+        {"frames 1\nshot a.png\nframes 1\nshot a.png\n", "line 4: a.png is written by line 2 already"},
+        {"frames 2\nshot x-device.png\nshot x.png\nframes 1\n",
+         "line 3: x.png's device picture x-device.png is written by line 2 already"},
+        {"frames 2\nshot x.png\nshot x-device.png\nframes 1\n",
+         "line 3: x-device.png is written by line 2 already, as the device picture of its shot"},
+        {"frames 2\nshot x.png\nrecord x.gif 1\nrecord x-device.gif 1\nshot x-device-device.png\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(parseScript(c.script).error, c.error);
+    }
+    // The run says which line, and writes nothing.
+    TempDir dir;
+    const std::string script = dir.file("s.txt", cases[0].script);
+    Ran r = runSim("--script '" + script + "' --out '" + (dir.path / "out").string() + "'", true);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "torus-sim: " + script + ": line 4: same.gif is written by line 2 already\n");
+    EXPECT_FALSE(fs::exists(dir.path / "out"));
+}
+
+TEST(GifRecording, ADelayCutToWhatAGifHoldsIsNotMadeUpByTheFramesAfterIt)
+{
+    TempDir dir;
+    const std::string path = (dir.path / "t.gif").string();
+    Picture p(2, 2);
+    GifRecording rec;
+    std::string why;
+    ASSERT_TRUE(rec.open(path, why)) << why;
+    const int64_t s = 1000000;
+    for (int64_t at : {0 * s, 700 * s, 701 * s, 702 * s}) {
+        p.pixels[0] = static_cast<uint8_t>(at / s);
+        ASSERT_TRUE(rec.add(p.surface(), at, why)) << why;
+    }
+    ASSERT_TRUE(rec.close(703 * s, why)) << why;
+    EXPECT_EQ(rec.microseconds(), 703 * s);
+    Gif g = readGif(path);
+    ASSERT_TRUE(g.ok) << g.error;
+    std::vector<int> delays;
+    for (const GifFrame& f : g.frames)
+        delays.push_back(f.delayCs);
+    EXPECT_EQ(delays, (std::vector<int>{65535, 100, 100, 100}));
+}
+
+TEST(RecordRun, ItsLengthIsTheFramesVirtualTimeAlsoWhereADelayIsCut)
+{
+    TempDir dir;
+    const fs::path out = dir.path / "out";
+    Ran r = runSim("--script '" + dir.file("s.txt", "frames 1\nrecord long.gif 3\nframes 3\n") + "' --out '" +
+                       out.string() + "' --frame-us 1000000000",
+                   true);
+    ASSERT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("recording: " + (out / "long.gif").string() + " (3 frames, 3000.00 s)"), std::string::npos)
+        << r.output;
+    Gif g = readGif((out / "long.gif").string());
+    ASSERT_EQ(g.frames.size(), 3u);
+    for (const GifFrame& f : g.frames)
+        EXPECT_EQ(f.delayCs, 65535) << "the longest delay a GIF holds";
+}
+
+// The files in `folder`, by name.
+std::vector<std::string> filesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A recording whose write fails: one error with the system's cause, no success line, no file.
+TEST(RecordRun, AWriteThatFailsMidRecordingIsOneErrorWithItsCauseAndLeavesNothing)
+{
+    FullDisk disk(150 * 1024);   // a frame of turning torus takes about 55 KB
+    TempDir dir;
+    std::string script = "frames 2\nrecord m.gif 20\n";
+    for (int i = 0; i < 20; ++i)
+        script += "mouse 6 2\nframes 1\n";
+    Ran r = runSim("--script '" + dir.file("s.txt", script) + "' --out '" + disk.path().string() + "'", true,
+                   disk.before());
+    EXPECT_EQ(r.status, 2) << r.output << r.errors;
+    EXPECT_EQ(r.errors, "torus-sim: line 2: cannot write " + (disk.path() / "m.gif").string() + ": " + disk.reason() + "\n");
+    EXPECT_EQ(r.output.find("recording:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("exit status: 0"), std::string::npos) << r.output;
+    EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{});
 }
 
 // A recording of seven frames with the screenshot of each, while the torus turns, pans and

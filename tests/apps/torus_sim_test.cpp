@@ -14,6 +14,7 @@
 #include "apps/screenshot/screenshot.h"
 #include "apps/torus-sim/script.h"
 #include "apps/torus-sim/sim_runner.h"
+#include "tests/apps/full_disk.h"
 #include "tests/apps/sim_program.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/mouse/mouse.h"
@@ -127,6 +128,8 @@ TEST(Console, ReadableOutputDropsEscapesAndCarriageReturns)
 using test::Ran;
 using test::runSim;
 using test::TempDir;
+using test::FullDisk;
+using test::slurp;
 
 // The 640 x 480 screen of a screenshot, as palette indices.
 struct Screen {
@@ -425,6 +428,41 @@ TEST(SimRun, AScriptErrorIsReportedWithItsLineAndNothingRuns)
     EXPECT_EQ(w.status, 2);
     EXPECT_NE(w.output.find("line 3:"), std::string::npos) << w.output;
     EXPECT_EQ(w.output.find("exit status"), std::string::npos);
+}
+
+// A shot that cannot be written says why, in the words of the system, and leaves what was
+// there: the user's file as it was, or nothing. Errors come in the order of their lines,
+// whenever the run finds them.
+TEST(SimRun, AShotThatCannotBeWrittenSaysWhyAndLeavesWhatWasThere)
+{
+    FullDisk disk(40 * 1024);   // a shot takes about 60 KB
+    TempDir dir;
+    const std::vector<char> old(10 * 1024, 'u');
+    std::ofstream(disk.path() / "a.png", std::ios::binary).write(old.data(), static_cast<std::streamsize>(old.size()));
+    Ran r = runSim("--script '" + dir.file("s.txt", "frames 3\nshot a.png\nframes 1\nshot b.png\n") + "' --out '" +
+                       disk.path().string() + "'",
+                   true, disk.before());
+    EXPECT_EQ(r.status, 2) << r.output << r.errors;
+    const std::string why = ": " + disk.reason() + "\n";
+    EXPECT_EQ(r.errors, "torus-sim: line 2: cannot write " + (disk.path() / "a.png").string() + why +
+                            "torus-sim: line 4: cannot write " + (disk.path() / "b.png").string() + why);
+    EXPECT_EQ(r.output.find("screenshot:"), std::string::npos) << r.output;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(disk.path()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"a.png"});
+    EXPECT_EQ(slurp(disk.path() / "a.png"), std::string(old.begin(), old.end()));
+
+    // A recording cut short (reported at the end) before a shot that fails at once (a folder
+    // stands where the file should go): the line of each, in the script's order.
+    const fs::path out = dir.path / "out";
+    fs::create_directories(out / "b.png");
+    Ran mixed = runSim("--script '" + dir.file("m.txt", "frames 1\nrecord r.gif 10\nframes 1\nshot b.png\nkey esc\nframes 20\n") +
+                           "' --out '" + out.string() + "'",
+                       true);
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_EQ(mixed.errors, "torus-sim: line 2: r.gif holds 2 of 10 frames: the program ended before the rest\n"
+                            "torus-sim: line 4: cannot write " + (out / "b.png").string() + ": Is a directory\n");
 }
 
 } // namespace

@@ -77,12 +77,12 @@ public:
         setfbp();
     }
 
-    // The requests the card answered from index `from` on, by name.
-    std::string requestsFrom(size_t from) const
+    // The requests the card answered since `mark` (of its record), by name.
+    std::string requestsFrom(uint64_t mark) const
     {
         std::string out;
-        for (size_t i = from; i < card->requests.size(); ++i)
-            out += (out.empty() ? "" : " ") + nameOf(card->requests[i].request);
+        for (const SimCall& r : card->requests.since(mark))
+            out += (out.empty() ? "" : " ") + nameOf(r.request);
         return out;
     }
 
@@ -164,15 +164,15 @@ TEST_F(Kms, TheRequestsFromTheModeSwitchToMode3)
     EXPECT_EQ(card->shownMode().vrefresh, 60u) << "60 Hz over the 75 Hz listed first";
     EXPECT_EQ(fb->mappings.size(), 1u) << "the framebuffer device's screen is not mapped again";
 
-    size_t mark = card->requests.size();
+    uint64_t mark = card->requests.mark();
     drawPicture(0);
     EXPECT_EQ(intr98(), 0);
     EXPECT_EQ(requestsFrom(mark), "PAGE_FLIP") << "the flip's event ends the wait";
-    mark = card->requests.size();
+    mark = card->requests.mark();
     EXPECT_EQ(intr98(), 0);
     EXPECT_EQ(requestsFrom(mark), "WAIT_VBLANK") << "nothing changed: no flip";
 
-    mark = card->requests.size();
+    mark = card->requests.mark();
     intr45(3);
     EXPECT_EQ(requestsFrom(mark), "SETCRTC RMFB DESTROY_DUMB RMFB DESTROY_DUMB DROP_MASTER");
     EXPECT_TRUE(card->showsConsole());
@@ -265,7 +265,7 @@ TEST_F(Kms, Operation98WaitsForAVerticalBlank)
         EXPECT_EQ(intr98(), 0);   // the first picture's flip
         sim().advanceClock(4000);
         const uint64_t n = card->vblankCount();
-        const size_t mark = card->requests.size();
+        const uint64_t mark = card->requests.mark();
         EXPECT_EQ(intr98(), 0);
         EXPECT_EQ(requestsFrom(mark), c.expected);
         EXPECT_EQ(card->vblankCount(), n + 1);
@@ -299,15 +299,17 @@ TEST_F(Kms, TheDisplayIsGivenBackOnEveryWayOut)
         term().type("k");
         deliver = 0;
         char* argv[] = {const_cast<char*>("prog"), nullptr};
-        size_t afterSignal = 0;
-        sim().onRaise = [&](int) { afterSignal = card->requests.size(); };
+        std::vector<std::string> atSignal;   // the card's last two requests when the signal is raised again
+        sim().onRaise = [&](int) {
+            const size_t n = card->requests.size();
+            for (size_t i = n < 2 ? 0 : n - 2; i < n; ++i)
+                atSignal.push_back(nameOf(card->requests[i].request));
+        };
         rtmain(1, argv, c.program);
         sim().onRaise = nullptr;
         if (deliver) {
             // The handler: the saved CRTC and the master's drop, nothing else.
-            ASSERT_GE(afterSignal, 2u);
-            EXPECT_EQ(nameOf(card->requests[afterSignal - 2].request), "SETCRTC");
-            EXPECT_EQ(nameOf(card->requests[afterSignal - 1].request), "DROP_MASTER");
+            EXPECT_EQ(atSignal, (std::vector<std::string>{"SETCRTC", "DROP_MASTER"}));
         }
         EXPECT_TRUE(card->showsConsole());
         EXPECT_EQ(card->shownMode().hdisplay, 1920);

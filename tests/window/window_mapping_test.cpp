@@ -144,5 +144,28 @@ TEST(PictureLayout, WholeFactorsCentredOrReducedToFit)
     EXPECT_EQ(fittingScale(640, 480, 3840, 2160), 4);
 }
 
+TEST(PictureLayout, TheWindowOpensWholeOnTheScreen)
+{
+    struct Case {
+        int pw, ph, scale, sw, sh;
+        Size want;
+    };
+    const Case cases[] = {
+        {640, 480, 0, 1920, 1050, {1280, 960}},   // the largest factor that fits
+        {640, 480, 1, 1920, 1050, {640, 480}},
+        {640, 480, 3, 2000, 1500, {1920, 1440}},  // the factor asked for, where it fits
+        {640, 480, 4, 1920, 1050, {1280, 960}},   // and where it does not, the largest that does
+        {640, 480, 0, 320, 240, {320, 240}},      // a screen smaller than the picture: reduced
+        {640, 480, 0, 500, 400, {320, 240}},
+        {1920, 1080, 0, 1600, 1200, {960, 540}},
+        {640, 480, 0, 0, 0, {640, 480}},          // a screen that says nothing
+    };
+    for (const Case& c : cases) {
+        const Size s = openingSize(c.pw, c.ph, c.scale, c.sw, c.sh);
+        EXPECT_EQ(std::tie(s.w, s.h), std::tie(c.want.w, c.want.h))
+            << c.pw << " x " << c.ph << " at " << c.scale << " on " << c.sw << " x " << c.sh;
+    }
+}
+
 } // namespace
 } // namespace toruswindow

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "apps/screenshot/screenshot.h"
+#include "runtime/os/sim/standard_machine.h"
 #include "tests/apps/sim_program.h"
 #include "tests/window/x_session.h"
 
@@ -140,12 +142,14 @@ protected:
         display_ = server->display();
     }
 
-    // Starts torus-window with `args` and waits for its window.
+    // Starts torus-window with `args` and waits for its window. Its folder for temporary
+    // files is the test's own, tmp().
     void launch(std::vector<std::string> args, const std::string& display = "")
     {
         std::vector<std::string> argv = {TORUS_WINDOW_PROGRAM, "--script-out", script()};
         argv.insert(argv.end(), args.begin(), args.end());
-        ASSERT_TRUE(program_.start(argv, display.empty() ? display_ : display, out(), err()));
+        fs::create_directories(tmp());
+        ASSERT_TRUE(program_.start(argv, display.empty() ? display_ : display, out(), err(), {"TMPDIR=" + tmp()}));
         window_ = findWindow(display.empty() ? display_ : display, program_.pid(), 20);
         ASSERT_NE(window_, 0u) << "no window showed; " << slurp(err());
         // The program has started when the title gives its frames per second (slow builds,
@@ -157,6 +161,7 @@ protected:
     }
 
     std::string script() const { return (fs::path(dir_.path) / "input.script").string(); }
+    std::string tmp() const { return (fs::path(dir_.path) / "tmp").string(); }
     std::string out() const { return (fs::path(dir_.path) / "out.txt").string(); }
     std::string err() const { return (fs::path(dir_.path) / "err.txt").string(); }
     void x(const std::string& args) { xdotool(display_, args); }
@@ -241,6 +246,17 @@ protected:
     unsigned long window_ = 0;
 };
 
+// The tests' clients come and go: xdotool for every look and every input, the program itself.
+// An X server that regenerates when its last client leaves refuses whoever connects
+// meanwhile, so the server must keep going.
+TEST_F(WindowTest, TheServerTakesEveryClientAfterTheLastOneLeft)
+{
+    int refused = 0;
+    for (int i = 0; i < 200; ++i)
+        refused += connectAndLeave(display_, 2) ? 0 : 1;
+    EXPECT_EQ(refused, 0) << "of 200 pairs of clients";
+}
+
 const Rect FpsAtScale2{FpsLine.x * 2, FpsLine.y * 2, FpsLine.w * 2, FpsLine.h * 2};
 
 TEST_F(WindowTest, MouseAndKeysGiveTorusSimsPictureScaled)
@@ -318,6 +334,42 @@ TEST_F(WindowTest, ResizedWindowLetterboxes)
     escape();
 }
 
+// A window made larger than the screen (32767 x 32767 would need 4 GiB of pixels, and the X
+// library aborts on its request) is given the screen's size back, and shows the picture
+// there.
+TEST_F(WindowTest, AWindowMadeHugeIsGivenTheScreensSizeBack)
+{
+    launch({"--scale", "1"});
+    const std::string w = std::to_string(window_);
+    x("windowmove " + w + " 0 0 windowsize " + w + " 32767 32767");   // at 0, 0: a grab needs it all on the screen
+    Geometry g;
+    for (int i = 0; i < 100 && (!windowGeometry(display_, window_, g) || g.width > 1920 || g.height > 1200); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(program_.running()) << slurp(err());
+    EXPECT_EQ(g.width, 1920);
+    EXPECT_EQ(g.height, 1200);
+    const Grab shown = settled(Rect{320 + 2 * FpsLine.x, 120 + 2 * FpsLine.y, 2 * FpsLine.w, 2 * FpsLine.h});
+    EXPECT_TRUE(showsPicture(shown, replay("", "a.png"), 2, 320, 120, FpsLine));
+    escape();
+    EXPECT_TRUE(fs::is_empty(tmp())) << "the working folder is left behind";
+}
+
+// Every signal whose default action ends the process ends torus-window by that signal, and
+// its working folder goes with it.
+class WindowSignal : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowSignal, ASignalRemovesTheWorkingFolderAndEndsTorusWindowByIt)
+{
+    launch({"--scale", "1"});
+    ASSERT_FALSE(fs::is_empty(tmp())) << "no working folder";
+    kill(program_.pid(), GetParam());
+    EXPECT_EQ(program_.wait(20), 128 + GetParam()) << slurp(err());
+    EXPECT_TRUE(fs::is_empty(tmp())) << "the working folder is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGABRT));
+
 // Thousands of events between two frames: none of the movement is lost, and the program
 // goes on answering. (The steps alternate: SDL drops a raw motion that repeats the one
 // before it at the same instant, as a second device reporting the same motion.)
@@ -363,25 +415,85 @@ TEST_F(WindowTest, DisplayGoingAwayEndsTheProgramAsAHangUp)
     EXPECT_NE(slurp(err()).find("the display has gone away"), std::string::npos) << slurp(err());
 }
 
-// No window to be had: a clear message and status 1, whether or not Xvfb is here.
-TEST(WindowWithoutDisplay, SaysSoWithStatusOne)
+// No window to be had: one clear line and status 1, whether or not Xvfb is here, and
+// nothing said on the way by the libraries of displays that are not there.
+TEST(WindowWithoutDisplay, SaysSoInOneLineWithStatusOne)
 {
     struct Case {
         const char* display;
-        const char* says;
+        std::vector<std::string> environment;
+        std::string says;
     };
     const Case cases[] = {
-        {"", "no display to open a window on"},
-        {":4242", "cannot open a window on the display"},
+        {"", {"XDG_RUNTIME_DIR"}, "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)"},
+        {":4242", {"XDG_RUNTIME_DIR"}, "cannot open a window on the display :4242: no X11 or Wayland server answers there"},
+        {"", {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY=wayland-9"},
+         "no display to open a window on (DISPLAY is not set, and WAYLAND_DISPLAY names a socket without "
+         "XDG_RUNTIME_DIR to find it in)"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
         TempDir dir;
         Program p;
         const std::string out = (dir.path / "out.txt").string(), err = (dir.path / "err.txt").string();
-        ASSERT_TRUE(p.start({TORUS_WINDOW_PROGRAM}, c.display, out, err));
+        ASSERT_TRUE(p.start({TORUS_WINDOW_PROGRAM}, c.display, out, err, c.environment));
         EXPECT_EQ(p.wait(20), 1) << c.display;
-        EXPECT_NE(slurp(err).find(c.says), std::string::npos) << c.display << ": " << slurp(err);
+        EXPECT_EQ(slurp(err), "torus-window: " + c.says + "\n");
     }
+}
+
+// The framebuffer kinds the window shows are those of the standard machine's table without a
+// DRM card; one with a card is refused, as a wrong command line, before anything starts.
+TEST(WindowOptions, TheKindsWithADrmCardAreRefusedAndTheHelpListsTheOthers)
+{
+    std::string shown;
+    for (const rt::FramebufferKindRow& row : rt::framebufferKinds()) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        Program p;
+        const std::string out = (dir.path / "out.txt").string(), err = (dir.path / "err.txt").string();
+        ASSERT_TRUE(p.start({TORUS_WINDOW_PROGRAM, "--fb", row.name}, "", out, err, {"XDG_RUNTIME_DIR"}));
+        if (row.monitor) {
+            EXPECT_EQ(p.wait(20), 2);
+            EXPECT_EQ(slurp(err), std::string("torus-window: --fb ") + row.name +
+                                      " shows its picture through a simulated DRM card, which the window does not "
+                                      "show: take legacy, drm16 or drm32 here, or torus-sim --fb " + row.name +
+                                      "; see torus-window --help\n");
+        } else {
+            EXPECT_EQ(p.wait(20), 1) << "taken, and then no display";
+            shown += (shown.empty() ? "" : "|") + std::string(row.name);
+        }
+    }
+    TempDir dir;
+    Program help;
+    const std::string out = (dir.path / "out.txt").string(), err = (dir.path / "err.txt").string();
+    ASSERT_TRUE(help.start({TORUS_WINDOW_PROGRAM, "--help"}, "", out, err));
+    EXPECT_EQ(help.wait(20), 0);
+    EXPECT_NE(slurp(out).find("[--fb " + shown + "]"), std::string::npos) << slurp(out);
+}
+
+// On a screen smaller than the picture the window opens whole on it, the picture reduced.
+TEST(WindowOnASmallScreen, OpensWholeOnTheScreen)
+{
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window is not tested";
+    XServer small;
+    std::string why;
+    ASSERT_TRUE(small.start(320, 240, why)) << why;
+    TempDir dir;
+    Program p;
+    const std::string out = (dir.path / "out.txt").string(), err = (dir.path / "err.txt").string();
+    ASSERT_TRUE(p.start({TORUS_WINDOW_PROGRAM}, small.display(), out, err));
+    const unsigned long window = findWindow(small.display(), p.pid(), 20);
+    ASSERT_NE(window, 0u) << slurp(err);
+    Geometry g;
+    ASSERT_TRUE(windowGeometry(small.display(), window, g));
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, 320);
+    EXPECT_EQ(g.height, 240);
+    kill(p.pid(), SIGTERM);
+    EXPECT_EQ(p.wait(20), 128 + SIGTERM);
 }
 
 } // namespace

@@ -25,19 +25,33 @@ using Clock = std::chrono::steady_clock;
 // The display to use, and under the sanitizers no leak report at the end: SDL's libraries
 // (D-Bus, the X11 libraries it loads and unloads again) keep blocks to the end of the
 // process. Every other check of the sanitizers stays on.
-std::vector<std::string> environmentWith(const std::string& display)
+std::vector<std::string> environmentWith(const std::string& display, const std::vector<std::string>& changes = {})
 {
     std::vector<std::string> env;
     std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+    // The names that `changes` sets or takes away, and DISPLAY, which `display` gives.
+    auto changed = [&](const char* entry) {
+        if (std::strncmp(entry, "DISPLAY=", 8) == 0 || std::strncmp(entry, "WAYLAND_DISPLAY=", 16) == 0)
+            return true;
+        for (const std::string& c : changes) {
+            const std::string name = c.substr(0, c.find('='));
+            if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=')
+                return true;
+        }
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
         if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
             asan = std::string(*e) + ":detect_leaks=0";
-        else if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+        else if (!changed(*e))
             env.push_back(*e);
     }
     env.push_back(asan);
     if (!display.empty())
         env.push_back("DISPLAY=" + display);
+    for (const std::string& c : changes)
+        if (c.find('=') != std::string::npos)
+            env.push_back(c);
     return env;
 }
 
@@ -92,7 +106,10 @@ bool XServer::start(int w, int h, std::string& why)
         return false;
     }
     // -displayfd: the server picks a free display and writes its number when it is ready.
-    const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+    // -noreset: by default the server starts afresh whenever its last client leaves and
+    // refuses whoever connects meanwhile; the tests' clients (xdotool for every look and every
+    // input, the program itself) come and go all the time.
+    const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0",
                                            std::to_string(w) + "x" + std::to_string(h) + "x24", "-nolisten", "tcp"};
     const int devnull = open("/dev/null", O_WRONLY);
     pid_ = spawn(argv, environmentWith(""), devnull, devnull);
@@ -131,11 +148,11 @@ Program::~Program()
 }
 
 bool Program::start(const std::vector<std::string>& argv, const std::string& display, const std::string& outFile,
-                    const std::string& errFile)
+                    const std::string& errFile, const std::vector<std::string>& environment)
 {
     const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_ = spawn(argv, environmentWith(display), out, err);
+    pid_ = spawn(argv, environmentWith(display, environment), out, err);
     close(out);
     close(err);
     return pid_ > 0;
@@ -159,6 +176,20 @@ int Program::wait(double seconds)
     while (running() && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return status_;
+}
+
+bool connectAndLeave(const std::string& display, int clients)
+{
+    std::vector<Display*> open;
+    for (int i = 0; i < clients; ++i)
+        open.push_back(XOpenDisplay(display.c_str()));
+    bool all = true;
+    for (Display* d : open) {
+        all = all && d;
+        if (d)
+            XCloseDisplay(d);
+    }
+    return all;
 }
 
 std::string xdotool(const std::string& display, const std::string& args)
@@ -220,6 +251,22 @@ bool grabWindow(const std::string& display, unsigned long window, Grab& grab)
     }
     XCloseDisplay(d);
     return image != nullptr;
+}
+
+bool windowGeometry(const std::string& display, unsigned long window, Geometry& g)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    XSetErrorHandler(ignoreError);
+    XWindowAttributes a{};
+    Window child = 0;
+    const bool ok = XGetWindowAttributes(d, window, &a) != 0 &&
+                    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child) != 0;
+    g.width = a.width;
+    g.height = a.height;
+    XCloseDisplay(d);
+    return ok;
 }
 
 bool askToClose(const std::string& display, unsigned long window)

@@ -32,6 +32,7 @@ private:
 };
 
 // A program started with DISPLAY set (or unset when `display` is empty), its output in files.
+// `environment` changes the rest: "NAME=VALUE" sets NAME, a bare "NAME" takes it away.
 class Program {
 public:
     Program() = default;
@@ -40,7 +41,7 @@ public:
     ~Program();
 
     bool start(const std::vector<std::string>& argv, const std::string& display, const std::string& outFile,
-               const std::string& errFile);
+               const std::string& errFile, const std::vector<std::string>& environment = {});
     // Waits for the end, at most `seconds`; the exit status, 128 + N for a death by signal N,
     // -1 if it is still running then.
     int wait(double seconds);
@@ -52,12 +53,22 @@ private:
     int status_ = -1;
 };
 
+// Opens `clients` connections to `display` together and closes them again; false if one is
+// refused.
+bool connectAndLeave(const std::string& display, int clients);
+
 // xdotool with its arguments on `display`; its standard output.
 std::string xdotool(const std::string& display, const std::string& args);
 
 // The program's visible window, waited for at most `seconds`; 0 if none showed.
 unsigned long findWindow(const std::string& display, pid_t pid, double seconds);
 std::string windowTitle(const std::string& display, unsigned long window);
+
+// Where the window is on the screen, and its size; false if it cannot be asked.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+bool windowGeometry(const std::string& display, unsigned long window, Geometry& geometry);
 
 struct Grab {
     int width = 0;

@@ -9,7 +9,8 @@ SimCallRecord::SimCallRecord(size_t capacity) : capacity_(std::max<size_t>(capac
 
 // The ring grows to its bound and then goes round. A slot is written over in place, so from
 // then on a call allocates nothing for a path that fits where the slot's last one did.
-void SimCallRecord::add(SimCallKind kind, std::string_view path, unsigned long request, size_t count, long result)
+void SimCallRecord::add(SimCallKind kind, std::string_view path, unsigned long request, size_t count, long result,
+                        int error)
 {
     if (size_ < capacity_ && size_ == ring_.size())
         ring_.emplace_back();
@@ -23,6 +24,7 @@ void SimCallRecord::add(SimCallKind kind, std::string_view path, unsigned long r
     slot.request = request;
     slot.count = count;
     slot.result = result;
+    slot.error = error;
     ++total_;
 }
 

@@ -20,6 +20,7 @@ struct SimCall {
     unsigned long request = 0;   // the ioctl request
     size_t count = 0;            // the bytes a read or write asked for, the length of a mapping
     long result = 0;             // what the call returned (for mmap: 0, or -1 on failure)
+    int error = 0;               // errno after a call that failed, else 0
 };
 
 class SimCallRecord {
@@ -58,7 +59,8 @@ public:
     };
 
     // Records one call, giving up the oldest when the ring is full.
-    void add(SimCallKind kind, std::string_view path, unsigned long request, size_t count, long result);
+    void add(SimCallKind kind, std::string_view path, unsigned long request, size_t count, long result,
+             int error = 0);
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }

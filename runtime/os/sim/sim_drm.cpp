@@ -190,7 +190,7 @@ int SimDrm::ioctl(unsigned long request, void* arg)
         r = fail(f->second);
     else
         r = answer(request, arg);
-    requests.push_back(Request{request, r, r < 0 ? errno : 0});
+    requests.add(SimCallKind::Ioctl, "", request, 0, r, r < 0 ? errno : 0);
     return r;
 }
 

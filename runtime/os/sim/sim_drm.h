@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/os/kernel_drm.h"
+#include "runtime/os/sim/call_record.h"
 #include "runtime/os/sim/sim_device.h"
 
 namespace rt {
@@ -77,13 +78,10 @@ public:
     uint64_t vblankCount() const;
     int64_t vblankPeriodUs() const;
 
-    // Every request, in order: its number, result and errno.
-    struct Request {
-        unsigned long request;
-        int result;
-        int error;
-    };
-    std::vector<Request> requests;
+    // The requests, newest last (kind Ioctl: the number, the result and errno): the last ones
+    // up to the record's bound, so that a long run holds a fixed amount; since(mark) refuses a
+    // range the ring has given up.
+    SimCallRecord requests;
     int flips = 0;          // page flips that completed
     int hungReads = 0;      // blocking reads with no event to come: the process would hang
     int opens = 0;

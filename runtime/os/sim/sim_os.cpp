@@ -32,7 +32,7 @@ SimOs::Descriptor* SimOs::find(int fd)
 
 long SimOs::record(SimCallKind kind, std::string_view path, unsigned long request, size_t count, long result)
 {
-    calls.add(kind, path, request, count, result);
+    calls.add(kind, path, request, count, result, result < 0 ? errno : 0);
     return result;
 }
 

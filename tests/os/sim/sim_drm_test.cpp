@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <stdexcept>
 #include <memory>
 #include <vector>
 
@@ -207,7 +209,6 @@ TEST_F(SimDrmTest, AFlipShowsItsBufferAtTheNextVblankAndItsEventArrivesOnRead)
     EXPECT_EQ(os().read(nb, ev, sizeof ev), -1);
     EXPECT_EQ(errno, EAGAIN);
     EXPECT_EQ(os().close(nb), 0);
-    card->requests.clear();
     const int fd2 = os().open("/dev/dri/card0", O_RDWR);
     ASSERT_EQ(os().read(fd2, ev, sizeof ev), ssize_t(sizeof(drm_event_vblank)));
     EXPECT_EQ(ev[0].base.type, uint32_t{DRM_EVENT_FLIP_COMPLETE});
@@ -301,6 +302,28 @@ TEST_F(SimDrmTest, DumbBuffersMapAndClosingTheLastDescriptorGivesTheConsoleBack)
     EXPECT_EQ(card->framebuffers(), 0u);
     EXPECT_EQ(card->dumbBuffers(), 0u);
     EXPECT_EQ(static_cast<uint8_t*>(p)[0], 0x5A) << "a mapping outlives its buffer";
+}
+
+// A long run of frames makes a few requests each: the card keeps the last ones, as the
+// machine's call record does, and refuses a range it has given up.
+TEST_F(SimDrmTest, TheRequestRecordKeepsTheLastRequestsAndRefusesARangeGivenUp)
+{
+    make();
+    const uint64_t start = card->requests.mark();
+    const size_t n = 3 * SimCallRecord::DefaultCapacity;
+    drm_get_cap cap{};
+    cap.capability = DRM_CAP_DUMB_BUFFER;
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(req(DRM_IOCTL_GET_CAP, &cap), 0);
+    const uint64_t recent = card->requests.mark();
+    EXPECT_EQ(req(DRM_IOCTL_MODE_GETPLANE, nullptr), -1);
+    EXPECT_EQ(card->requests.size(), SimCallRecord::DefaultCapacity);
+    EXPECT_EQ(card->requests.total(), n + 1);
+    EXPECT_THROW(card->requests.since(start), std::out_of_range);
+    const SimCallRecord::Range last = card->requests.since(recent);
+    ASSERT_EQ(std::distance(last.begin(), last.end()), 1);
+    EXPECT_EQ(last.begin()->request, DRM_IOCTL_MODE_GETPLANE);
+    EXPECT_EQ(last.begin()->error, EINVAL);
 }
 
 } // namespace
