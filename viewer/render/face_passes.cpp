@@ -65,7 +65,8 @@ RowBand WholeFrame() { return RowBand{0, ViewSize - 1, HeapHoldsAnyPolygon()}; }
 // ---- The shadow
 
 // Every vertex is moved along the light to the backdrop once, for all the faces that share
-// it; a vertex whose shadow falls outside the 32-bit range rules out its faces.
+// it; a vertex whose shadow falls outside the 16.16 range rules out its faces, which would
+// draw nothing.
 void PlanShadowVertices(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to)
 {
     const double kx = state.LightDir[0] / state.LightDir[2];
@@ -73,9 +74,11 @@ void PlanShadowVertices(const ViewerState& state, ShadowPlan& plan, int32_t from
     for (int32_t i = from; i < to; ++i)
         for (int32_t j = 0; j <= state.Sections; ++j) {
             const int32_t* p = state.ViewVertices[i][j];
-            ShadowPlan::Projected& q = plan.vertex[i][j];
-            q.x = q.y = 0;
-            q.onPlane = ProjectAlongLight(p[0], p[2], kx, q.x) && ProjectAlongLight(p[1], p[2], ky, q.y);
+            int32_t x = 0, y = 0;
+            const bool onPlane = ProjectAlongLight(p[0], p[2], kx, x) && ProjectAlongLight(p[1], p[2], ky, y);
+            const bool inRange = onPlane && InFixedRange(int64_t{x} + ViewCentre) && InFixedRange(int64_t{y} + ViewCentre);
+            plan.inRange[i][j] = inRange;
+            plan.vertex[i][j] = inRange ? PolygonVertex{x + ViewCentre, y + ViewCentre, ShadowColour, 0, 0} : PolygonVertex{};
         }
 }
 
@@ -85,13 +88,13 @@ void PlanShadowFaces(const ViewerState& state, ShadowPlan& plan, int32_t from, i
         for (int32_t j = 0; j < state.Sections; ++j) {
             // Only faces turned away from the light cast the shadow.
             bool casts = DotProduct(state.ViewFaceNormals[i][j], state.LightDir) < 0.0;
-            const ShadowPlan::Projected* corner[4];
-            for (int32_t q = 0; q < 4; ++q) {
-                corner[q] = &plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
-                casts = casts && corner[q]->onPlane;
-            }
+            for (int32_t q = 0; q < 4; ++q)
+                casts = casts && plan.inRange[i + CornerSector[q]][j + CornerSection[q]];
             plan.casts[i][j] = casts;
-            plan.rows[i][j] = RowsOf(corner[0]->y, corner[1]->y, corner[2]->y, corner[3]->y);
+            if (!casts)
+                continue;
+            const auto y = [&](int32_t q) { return plan.vertex[i + CornerSector[q]][j + CornerSection[q]].y; };
+            plan.rows[i][j] = FaceRows{std::min({y(0), y(1), y(2), y(3)}), std::max({y(0), y(1), y(2), y(3)})};
         }
 }
 
@@ -104,10 +107,16 @@ void DrawShadowRows(const ViewerState& state, const ShadowPlan& plan, const RowB
         for (int32_t j = 0; j < state.Sections; ++j) {
             if (!plan.casts[i][j] || !Meets(plan.rows[i][j], band))
                 continue;
+            const PolygonVertex* corner[4];
+            for (int32_t q = 0; q < 4; ++q)
+                corner[q] = &plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
+            if (band.heapRoom) {
+                DrawSolidQuadRows(band, corner);
+                continue;
+            }
             for (int32_t q = 0; q < 4; ++q) {
-                const ShadowPlan::Projected& p = plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
-                Points[1 + 2 * q] = p.x;
-                Points[2 + 2 * q] = p.y;
+                Points[1 + 2 * q] = corner[q]->x - ViewCentre;
+                Points[2 + 2 * q] = corner[q]->y - ViewCentre;
             }
             DrawPolygonRows(band, ViewCentre, ViewCentre, Points, Shades, TexCoords);
         }
@@ -208,20 +217,29 @@ void DrawBackdrop(ViewerState& state)
 // ---- The torus
 
 // Each vertex lit once for all the faces that share it (the same inputs give the same
-// level), and the texture coordinates of each mesh column worked out once.
+// level), with its texture coordinates and the polygon checks of the shaded mode.
 void PlanTorusVertices(const ViewerState& state, TorusPlan& plan, int32_t from, int32_t to)
 {
+    int32_t rowV[MeshSize];
+    for (int32_t j = 0; j <= state.Sections; ++j)
+        rowV[j] = (j * TextureSpanV) / state.Sections;
     for (int32_t i = from; i < to; ++i) {
-        plan.columnU[i] = (i * TextureSpanU) / state.Sectors;
-        for (int32_t j = 0; j <= state.Sections; ++j)
-            plan.level[i][j] = SurfaceBrightness(state, state.ViewVertexNormals[i][j]);
+        const int32_t u = (i * TextureSpanU) / state.Sectors;
+        for (int32_t j = 0; j <= state.Sections; ++j) {
+            const int32_t* p = state.ViewVertices[i][j];
+            const int64_t x = int64_t{p[0]} + ViewCentre, y = int64_t{p[1]} + ViewCentre;
+            const int32_t level = SurfaceBrightness(state, state.ViewVertexNormals[i][j]);
+            const bool checked = InFixedRange(x) && InFixedRange(y) && IsLevel(level) && u >= 0 &&
+                                 u < TextureWidth && rowV[j] >= 0 && rowV[j] < TextureHeight;
+            plan.checked[i][j] = checked;
+            plan.vertex[i][j] = PolygonVertex{checked ? static_cast<int32_t>(x) : 0, checked ? static_cast<int32_t>(y) : 0,
+                                              level, u, rowV[j]};
+        }
     }
 }
 
 void PlanTorusFaces(ViewerState& state, TorusPlan& plan)
 {
-    for (int32_t j = 0; j <= state.Sections; ++j)
-        plan.rowV[j] = (j * TextureSpanV) / state.Sections;
     OrderFaces(state);
     plan.count = 0;
     for (int32_t k = 0; k < state.FaceCount; ++k) {
@@ -246,13 +264,24 @@ void DrawTorusRows(const ViewerState& state, const TorusPlan& plan, const RowBan
             continue;
         const int32_t i = plan.face[k] & 255;
         const int32_t j = plan.face[k] >> 8;
+        const PolygonVertex* corner[4];
+        bool checked = band.heapRoom;
         for (int32_t q = 0; q < 4; ++q) {
-            const int32_t ii = i + CornerSector[q], jj = j + CornerSection[q];
-            Shades[q] = plan.level[ii][jj];
-            Points[1 + 2 * q] = state.ViewVertices[ii][jj][0];
-            Points[2 + 2 * q] = state.ViewVertices[ii][jj][1];
-            TexCoords[1 + 2 * q] = plan.columnU[ii];
-            TexCoords[2 + 2 * q] = plan.rowV[jj];
+            corner[q] = &plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
+            checked = checked && plan.checked[i + CornerSector[q]][j + CornerSection[q]];
+        }
+        if (checked) {
+            DrawShadedQuadRows(band, corner);
+            continue;
+        }
+        // The polygon as the rules give it, through the checks and the heap's reservation.
+        for (int32_t q = 0; q < 4; ++q) {
+            const int32_t* p = state.ViewVertices[i + CornerSector[q]][j + CornerSection[q]];
+            Shades[q] = corner[q]->s;
+            Points[1 + 2 * q] = p[0];
+            Points[2 + 2 * q] = p[1];
+            TexCoords[1 + 2 * q] = corner[q]->u;
+            TexCoords[2 + 2 * q] = corner[q]->v;
         }
         DrawPolygonRows(band, ViewCentre, ViewCentre, Points, Shades, TexCoords);
     }

@@ -49,18 +49,19 @@ struct FaceRows {
 };
 
 struct ShadowPlan {
-    struct Projected {
-        int32_t x, y;
-        bool onPlane;   // false: the shadow of the vertex falls outside the 32-bit range
-    };
-    Projected vertex[MeshSize][MeshSize];
-    bool casts[MeshSize][MeshSize];      // the face is turned away from the light, all on the plane
+    // The shadow of every vertex on the backdrop, in the frame's columns and rows.
+    PolygonVertex vertex[MeshSize][MeshSize];
+    // False where that shadow falls outside the 16.16 range, where no polygon is drawn.
+    bool inRange[MeshSize][MeshSize];
+    bool casts[MeshSize][MeshSize];      // the face is turned away from the light, all in range
     FaceRows rows[MeshSize][MeshSize];
 };
 
 struct TorusPlan {
-    int32_t level[MeshSize][MeshSize];   // the brightness of every vertex
-    int32_t columnU[MeshSize], rowV[MeshSize];
+    // Every vertex in the frame's columns and rows, with its level and texture coordinates.
+    PolygonVertex vertex[MeshSize][MeshSize];
+    // The vertex passes the polygon's checks in the shaded mode (see DrawShadedQuadRows).
+    bool checked[MeshSize][MeshSize];
     int32_t face[MaxFaces];              // the faces that face the viewer, far to near: j * 256 + i
     FaceRows rows[MaxFaces];
     int32_t count;
