@@ -285,6 +285,37 @@ inline void FillShadow(uint8_t* out, int32_t count)
     }
 }
 
+// Spans of up to 16 pixels that start at least 16 bytes before the row's end are marked with
+// one 16-byte read and write, the bytes past the span kept: no branch on the span's length.
+// The bytes of a row belong to the thread that draws it.
+constexpr int32_t WideSpan = 16;
+
+struct SpanMasks {
+    uint8_t lane[WideSpan + 1][WideSpan];   // [n]: 0xFF in the first n bytes
+};
+
+constexpr SpanMasks MakeSpanMasks()
+{
+    SpanMasks m{};
+    for (int32_t n = 0; n <= WideSpan; ++n)
+        for (int32_t i = 0; i < n; ++i)
+            m.lane[n][i] = 0xFF;
+    return m;
+}
+
+inline constexpr SpanMasks Masks = MakeSpanMasks();
+
+inline void MarkShort(uint8_t* out, int32_t count)
+{
+    static_assert(ShadowColour == 0xFF, "the mark is every bit of a byte set");
+    uint64_t bytes[2], mask[2];
+    std::memcpy(bytes, out, sizeof bytes);
+    std::memcpy(mask, Masks.lane[count], sizeof mask);
+    bytes[0] |= mask[0];
+    bytes[1] |= mask[1];
+    std::memcpy(out, bytes, sizeof bytes);
+}
+
 // The span from crossing L to crossing R of a row, clipped to the frame; false when it lies
 // wholly off the frame, which ends the row: the remaining crossings are not examined. A
 // mode's loop gets only the gradients it uses.
@@ -301,7 +332,10 @@ inline bool DrawSpan(uint8_t* row, const C& L, const C& R, const uint8_t* lit, c
     xl += skip;
     const int32_t n = xr - xl + 1;
     if constexpr (Mode == PixelMode::Solid) {
-        FillShadow(row + xl, n);
+        if (n <= WideSpan && xl <= ViewSize - WideSpan)
+            MarkShort(row + xl, n);
+        else
+            FillShadow(row + xl, n);
     } else {
         // A one-pixel span (w = 0) draws with the left crossing's values alone.
         int32_t dS = 0, dU = 0, dV = 0;
