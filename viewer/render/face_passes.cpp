@@ -20,29 +20,25 @@ int32_t RoundLevel(double level)
     return result;
 }
 
-// x - round(z * k) as a coordinate, or false when it does not fit in 32 bits (a light in or
-// near the backdrop's plane throws the shadow off to infinity).
-bool ProjectAlongLight(int32_t x, int32_t z, double k, int32_t& out)
-{
-    int32_t offset;
-    if (!RoundToInt32(static_cast<double>(z) * k, offset))
-        return false;
-    int64_t p = int64_t{x} - offset;
-    if (p < INT32_MIN || p > INT32_MAX)
-        return false;
-    out = static_cast<int32_t>(p);
-    return true;
-}
-
 } // namespace
 
-int32_t SurfaceBrightness(const ViewerState& state, const Vector& N)
+namespace {
+
+// DotProduct's sums in its order, where the compiler sees them: called for every vertex,
+// the function would have every register that holds a double saved around it.
+inline double Dot(const Vector& A, const Vector& B) { return (A[0] * B[0] + A[1] * B[1]) + A[2] * B[2]; }
+
+inline int32_t Brightness(const ViewerState& state, const Vector& N)
 {
-    double d = DotProduct(N, state.LightDir);
+    double d = Dot(N, state.LightDir);
     if (d < 0.0)
         d = 0.0;
     return RoundLevel(((FullBrightness - state.Ambient) * d) + state.Ambient);
 }
+
+} // namespace
+
+int32_t SurfaceBrightness(const ViewerState& state, const Vector& N) { return Brightness(state, N); }
 
 namespace {
 
@@ -73,12 +69,17 @@ void PlanShadowVertices(const ViewerState& state, ShadowPlan& plan, int32_t from
     const double ky = state.LightDir[1] / state.LightDir[2];
     for (int32_t i = from; i < to; ++i)
         for (int32_t j = 0; j <= state.Sections; ++j) {
+            // (x, y) - round(z * (kx, ky)); a light in or near the backdrop's plane throws the
+            // shadow off to infinity.
             const int32_t* p = state.ViewVertices[i][j];
-            int32_t x = 0, y = 0;
-            const bool onPlane = ProjectAlongLight(p[0], p[2], kx, x) && ProjectAlongLight(p[1], p[2], ky, y);
-            const bool inRange = onPlane && InFixedRange(int64_t{x} + ViewCentre) && InFixedRange(int64_t{y} + ViewCentre);
+            int32_t offsetX = 0, offsetY = 0;
+            const bool rounded = RoundToInt32(static_cast<double>(p[2]) * kx, offsetX) &
+                                 RoundToInt32(static_cast<double>(p[2]) * ky, offsetY);
+            const int64_t x = int64_t{p[0]} - offsetX + ViewCentre, y = int64_t{p[1]} - offsetY + ViewCentre;
+            const bool inRange = rounded & InFixedRange(x) & InFixedRange(y);
             plan.inRange[i][j] = inRange;
-            plan.vertex[i][j] = inRange ? PolygonVertex{x + ViewCentre, y + ViewCentre, ShadowColour, 0, 0} : PolygonVertex{};
+            plan.vertex[i][j] = inRange ? PolygonVertex{static_cast<int32_t>(x), static_cast<int32_t>(y), ShadowColour, 0, 0}
+                                        : PolygonVertex{};
         }
 }
 
@@ -228,7 +229,7 @@ void PlanTorusVertices(const ViewerState& state, TorusPlan& plan, int32_t from, 
         for (int32_t j = 0; j <= state.Sections; ++j) {
             const int32_t* p = state.ViewVertices[i][j];
             const int64_t x = int64_t{p[0]} + ViewCentre, y = int64_t{p[1]} + ViewCentre;
-            const int32_t level = SurfaceBrightness(state, state.ViewVertexNormals[i][j]);
+            const int32_t level = Brightness(state, state.ViewVertexNormals[i][j]);
             const bool checked = InFixedRange(x) && InFixedRange(y) && IsLevel(level) && u >= 0 &&
                                  u < TextureWidth && rowV[j] >= 0 && rowV[j] < TextureHeight;
             plan.checked[i][j] = checked;
