@@ -6,7 +6,9 @@ namespace viewer {
 
 void OrderFaces(ViewerState& state)
 {
-    state.FaceCount = 0;
+    // The count in a local: a store into the key or id arrays could change the record's
+    // FaceCount for all the compiler knows, which would load and store it for every face.
+    int32_t count = 0;
     for (int32_t i = 0; i < state.Sectors; ++i) {
         for (int32_t j = 0; j < state.Sections; ++j) {
             // The sum of the four corners' depths; far-off views wrap it as 32-bit sums do.
@@ -14,11 +16,12 @@ void OrderFaces(ViewerState& state)
             key = rt::wadd(key, state.ViewVertices[i + 1][j][2]);
             key = rt::wadd(key, state.ViewVertices[i + 1][j + 1][2]);
             key = rt::wadd(key, state.ViewVertices[i][j + 1][2]);
-            state.FaceKeys[state.FaceCount] = key;
-            state.FaceIds[state.FaceCount] = j * 256 + i;
-            state.FaceCount += 1;
+            state.FaceKeys[count] = key;
+            state.FaceIds[count] = j * 256 + i;
+            count += 1;
         }
     }
+    state.FaceCount = count;
     SortFaces(state.FaceKeys, state.FaceIds, state.FaceCount);
 }
 
@@ -35,15 +38,16 @@ void SortFaces(int32_t* Keys, int32_t* Ids, int32_t N)
     for (int32_t k = 0; k < n; ++k)
         face[k] = uint64_t{static_cast<uint32_t>(Keys[k])} << 32 | static_cast<uint32_t>(Ids[k]);
     auto key = [](uint64_t w) { return static_cast<int32_t>(static_cast<uint32_t>(w >> 32)); };
+    // The exchanges that carry face i back past the faces of smaller key leave the same
+    // order as holding it aside, moving those faces up one gap each and putting it down.
     for (int32_t gap = n / 2; gap > 0; gap /= 2) {
         for (int32_t i = gap; i < n; ++i) {
-            for (int32_t j = i - gap; j >= 0; j -= gap) {
-                if (key(face[j]) >= key(face[j + gap]))
-                    break;
-                const uint64_t w = face[j];
-                face[j] = face[j + gap];
-                face[j + gap] = w;
-            }
+            const uint64_t w = face[i];
+            const int32_t k = key(w);
+            int32_t j = i - gap;
+            for (; j >= 0 && key(face[j]) < k; j -= gap)
+                face[j + gap] = face[j];
+            face[j + gap] = w;
         }
     }
     for (int32_t k = 0; k < n; ++k) {
