@@ -54,41 +54,78 @@ FaceRows RowsOf(int32_t y0, int32_t y1, int32_t y2, int32_t y3)
 // Whether a polygon over these rows has any in the band: those without draw nothing there.
 bool Meets(const FaceRows& rows, const RowBand& band) { return rows.bottom >= band.first && rows.top <= band.last; }
 
+// Face (i, j) faces the viewer; one turned away, or edge-on, is not drawn.
+bool FacesViewer(const ViewerState& state, int32_t i, int32_t j) { return state.ViewFaceNormals[i][j][2] < 0.0; }
+
 RowBand WholeFrame() { return RowBand{0, ViewSize - 1, HeapHoldsAnyPolygon()}; }
 
 } // namespace
 
 // ---- The shadow
 
-// Every vertex is moved along the light to the backdrop once, for all the faces that share
-// it; a vertex whose shadow falls outside the 16.16 range rules out its faces, which would
-// draw nothing.
+// Calls use(i, j, used) for every vertex of the columns from..to-1, `used` telling whether
+// it is a corner of a face that `chosen(i, j)` picks: face (i, j) has the corners (i..i+1,
+// j..j+1). Each face of the columns is looked at once, the column before them too.
+template <typename Chosen, typename Use>
+void ForVerticesOfChosenFaces(const ViewerState& state, int32_t from, int32_t to, Chosen chosen, Use use)
+{
+    bool columns[2][MeshSize] = {};
+    bool* before = columns[0];   // the faces of sector i - 1
+    bool* here = columns[1];     // and of sector i
+    auto pick = [&](int32_t i, bool* faces) {
+        for (int32_t j = 0; j < state.Sections; ++j)
+            faces[j] = i >= 0 && i < state.Sectors && chosen(i, j);
+    };
+    pick(from - 1, before);
+    for (int32_t i = from; i < to; ++i) {
+        pick(i, here);
+        for (int32_t j = 0; j <= state.Sections; ++j) {
+            const bool above = j > 0 && (before[j - 1] || here[j - 1]);
+            const bool below = j < state.Sections && (before[j] || here[j]);
+            use(i, j, above || below);
+        }
+        std::swap(before, here);
+    }
+}
+
+// Every vertex of a face turned away from the light is moved along the light to the
+// backdrop once, for all the faces that share it; a vertex whose shadow falls outside the
+// 16.16 range rules out its faces, which would draw nothing.
 void PlanShadowVertices(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to)
 {
     const double kx = state.LightDir[0] / state.LightDir[2];
     const double ky = state.LightDir[1] / state.LightDir[2];
-    for (int32_t i = from; i < to; ++i)
-        for (int32_t j = 0; j <= state.Sections; ++j) {
-            // (x, y) - round(z * (kx, ky)); a light in or near the backdrop's plane throws the
-            // shadow off to infinity.
-            const int32_t* p = state.ViewVertices[i][j];
-            int32_t offsetX = 0, offsetY = 0;
-            const bool rounded = RoundToInt32(static_cast<double>(p[2]) * kx, offsetX) &
-                                 RoundToInt32(static_cast<double>(p[2]) * ky, offsetY);
-            const int64_t x = int64_t{p[0]} - offsetX + ViewCentre, y = int64_t{p[1]} - offsetY + ViewCentre;
-            const bool inRange = rounded & InFixedRange(x) & InFixedRange(y);
-            plan.inRange[i][j] = inRange;
-            plan.vertex[i][j] = inRange ? PolygonVertex{static_cast<int32_t>(x), static_cast<int32_t>(y), ShadowColour, 0, 0}
-                                        : PolygonVertex{};
-        }
+    const auto away = [&](int32_t i, int32_t j) {
+        // Only faces turned away from the light cast the shadow.
+        const bool turned = Dot(state.ViewFaceNormals[i][j], state.LightDir) < 0.0;
+        if (i >= from)
+            plan.away[i][j] = turned;   // the faces of this call's sectors
+        return turned;
+    };
+    ForVerticesOfChosenFaces(state, from, to, away, [&](int32_t i, int32_t j, bool used) {
+        plan.inRange[i][j] = false;
+        plan.vertex[i][j] = PolygonVertex{};
+        if (!used)
+            return;
+        // (x, y) - round(z * (kx, ky)); a light in or near the backdrop's plane throws the
+        // shadow off to infinity.
+        const int32_t* p = state.ViewVertices[i][j];
+        int32_t offsetX = 0, offsetY = 0;
+        const bool rounded = RoundToInt32(static_cast<double>(p[2]) * kx, offsetX) &
+                             RoundToInt32(static_cast<double>(p[2]) * ky, offsetY);
+        const int64_t x = int64_t{p[0]} - offsetX + ViewCentre, y = int64_t{p[1]} - offsetY + ViewCentre;
+        const bool inRange = rounded & InFixedRange(x) & InFixedRange(y);
+        plan.inRange[i][j] = inRange;
+        if (inRange)
+            plan.vertex[i][j] = PolygonVertex{static_cast<int32_t>(x), static_cast<int32_t>(y), ShadowColour, 0, 0};
+    });
 }
 
 void PlanShadowFaces(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to)
 {
     for (int32_t i = from; i < to; ++i)
         for (int32_t j = 0; j < state.Sections; ++j) {
-            // Only faces turned away from the light cast the shadow.
-            bool casts = DotProduct(state.ViewFaceNormals[i][j], state.LightDir) < 0.0;
+            bool casts = plan.away[i][j];
             for (int32_t q = 0; q < 4; ++q)
                 casts = casts && plan.inRange[i + CornerSector[q]][j + CornerSection[q]];
             plan.casts[i][j] = casts;
@@ -217,26 +254,32 @@ void DrawBackdrop(ViewerState& state)
 
 // ---- The torus
 
-// Each vertex lit once for all the faces that share it (the same inputs give the same
-// level), with its texture coordinates and the polygon checks of the shaded mode.
+// Each vertex of a face that faces the viewer lit once for all the faces that share it (the
+// same inputs give the same level), with its texture coordinates and the polygon checks of
+// the shaded mode.
 void PlanTorusVertices(const ViewerState& state, TorusPlan& plan, int32_t from, int32_t to)
 {
     int32_t rowV[MeshSize];
     for (int32_t j = 0; j <= state.Sections; ++j)
         rowV[j] = (j * TextureSpanV) / state.Sections;
-    for (int32_t i = from; i < to; ++i) {
-        const int32_t u = (i * TextureSpanU) / state.Sectors;
-        for (int32_t j = 0; j <= state.Sections; ++j) {
-            const int32_t* p = state.ViewVertices[i][j];
-            const int64_t x = int64_t{p[0]} + ViewCentre, y = int64_t{p[1]} + ViewCentre;
-            const int32_t level = Brightness(state, state.ViewVertexNormals[i][j]);
-            const bool checked = InFixedRange(x) && InFixedRange(y) && IsLevel(level) && u >= 0 &&
-                                 u < TextureWidth && rowV[j] >= 0 && rowV[j] < TextureHeight;
-            plan.checked[i][j] = checked;
-            plan.vertex[i][j] = PolygonVertex{checked ? static_cast<int32_t>(x) : 0, checked ? static_cast<int32_t>(y) : 0,
-                                              level, u, rowV[j]};
-        }
-    }
+    const auto facing = [&](int32_t i, int32_t j) { return FacesViewer(state, i, j); };
+    int32_t column = -1, u = 0;
+    ForVerticesOfChosenFaces(state, from, to, facing, [&](int32_t i, int32_t j, bool used) {
+        if (i != column)
+            column = i, u = (i * TextureSpanU) / state.Sectors;
+        plan.checked[i][j] = false;
+        plan.vertex[i][j] = PolygonVertex{0, 0, 0, u, rowV[j]};
+        if (!used)
+            return;
+        const int32_t* p = state.ViewVertices[i][j];
+        const int64_t x = int64_t{p[0]} + ViewCentre, y = int64_t{p[1]} + ViewCentre;
+        const int32_t level = Brightness(state, state.ViewVertexNormals[i][j]);
+        const bool checked = InFixedRange(x) && InFixedRange(y) && IsLevel(level) && u >= 0 && u < TextureWidth &&
+                             rowV[j] >= 0 && rowV[j] < TextureHeight;
+        plan.checked[i][j] = checked;
+        plan.vertex[i][j] = PolygonVertex{checked ? static_cast<int32_t>(x) : 0, checked ? static_cast<int32_t>(y) : 0,
+                                          level, u, rowV[j]};
+    });
 }
 
 void PlanTorusFaces(ViewerState& state, TorusPlan& plan)
@@ -246,8 +289,8 @@ void PlanTorusFaces(ViewerState& state, TorusPlan& plan)
     for (int32_t k = 0; k < state.FaceCount; ++k) {
         const int32_t i = state.FaceIds[k] & 255;
         const int32_t j = state.FaceIds[k] >> 8;
-        if (!(state.ViewFaceNormals[i][j][2] < 0.0))
-            continue;   // turned away from the viewer, or edge-on
+        if (!FacesViewer(state, i, j))
+            continue;
         const auto y = [&](int32_t q) { return state.ViewVertices[i + CornerSector[q]][j + CornerSection[q]][1]; };
         plan.face[plan.count] = state.FaceIds[k];
         plan.rows[plan.count] = RowsOf(y(0), y(1), y(2), y(3));
