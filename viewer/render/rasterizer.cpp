@@ -419,9 +419,27 @@ thread_local SmallRows smallRows;
 struct SmallPolygon {
     int32_t n;
     const PolygonVertex* at[SmallVertices];
+    int32_t top;        // the first vertex of the least y
+    int32_t bottom;     // the greatest y
     int32_t firstRow, lastRow;
     SmallRows* rows;
 };
+
+// The polygon's vertices at[0..n-1], its top vertex and bottom row.
+inline void TakeVertices(SmallPolygon& p, int32_t n, const PolygonVertex* const* at)
+{
+    p.n = n;
+    p.top = 0;
+    p.bottom = INT32_MIN;
+    int32_t least = INT32_MAX;
+    for (int32_t k = 0; k < n; ++k) {
+        p.at[k] = at[k];
+        const int32_t y = at[k]->y;
+        if (y < least)
+            least = y, p.top = k;
+        p.bottom = std::max(p.bottom, y);
+    }
+}
 
 // The walk of an edge down its rows, as AddEdge makes it: x, brightness and texture
 // coordinates in 16.16 at the current row, and their steps from row to row. Values the mode
@@ -575,20 +593,16 @@ void DrawSmallSpans(const SmallPolygon& p, const uint8_t* lit, const uint8_t* sh
 
 inline int32_t Around(int32_t k, int32_t n) { return k < 0 ? k + n : k >= n ? k - n : k; }
 
-// The top vertex of such a polygon, or -1 for one that some row crosses four times.
-inline int32_t MonotoneTop(const SmallPolygon& p)
+// Whether the polygon is such a one (and not one that some row crosses four times).
+inline bool IsMonotone(const SmallPolygon& p)
 {
     const int32_t n = p.n;
-    int32_t top = 0;
-    for (int32_t k = 1; k < n; ++k)
-        if (p.at[k]->y < p.at[top]->y)
-            top = k;
-    int32_t k = top, steps = 0;
+    int32_t k = p.top, steps = 0;
     for (; steps < n && p.at[Around(k + 1, n)]->y >= p.at[k]->y; ++steps)
         k = Around(k + 1, n);
     for (; steps < n && p.at[Around(k + 1, n)]->y <= p.at[k]->y; ++steps)
         k = Around(k + 1, n);
-    return steps == n ? top : -1;
+    return steps == n;
 }
 
 // One side of such a polygon: the edge it walks, from vertex `top` to the next vertex in
@@ -648,15 +662,12 @@ inline void DrawChainRows(int32_t from, int32_t to, Chain& f, Chain& b, const ui
 }
 
 template <PixelMode Mode>
-void DrawMonotone(const SmallPolygon& p, int32_t top, const uint8_t* lit, const uint8_t* shadow)
+void DrawMonotone(const SmallPolygon& p, const uint8_t* lit, const uint8_t* shadow)
 {
-    int32_t bottom = p.at[0]->y;
-    for (int32_t k = 1; k < p.n; ++k)
-        bottom = std::max(bottom, p.at[k]->y);
-    const int32_t last = std::min(p.lastRow, bottom - 1);   // the bottom row has no crossings
+    const int32_t last = std::min(p.lastRow, p.bottom - 1);   // the bottom row has no crossings
     if (p.firstRow > last)
         return;
-    Chain f{top, 1, 0, 0, {}}, b{top, -1, 0, 0, {}};
+    Chain f{p.top, 1, 0, 0, {}}, b{p.top, -1, 0, 0, {}};
     int32_t y = p.firstRow;
     ChainAt<Mode>(p, f, y);
     ChainAt<Mode>(p, b, y);
@@ -678,9 +689,8 @@ void DrawMonotone(const SmallPolygon& p, int32_t top, const uint8_t* lit, const 
 template <PixelMode Mode>
 void DrawSmall(SmallPolygon& p, const uint8_t* lit, const uint8_t* shadow)
 {
-    const int32_t top = MonotoneTop(p);
-    if (top >= 0)
-        return DrawMonotone<Mode>(p, top, lit, shadow);
+    if (IsMonotone(p))
+        return DrawMonotone<Mode>(p, lit, shadow);
     p.rows = &smallRows;
     std::memset(p.rows->count, 0, static_cast<size_t>(p.lastRow - p.firstRow + 1));
     for (int32_t k = 0; k < p.n - 1; ++k)
@@ -701,16 +711,18 @@ void DrawChecked(const Checked& c, int32_t OriginX, int32_t OriginY, const int32
             DrawSpans(t, c);
         return;   // otherwise out of memory with its trap off: nothing to draw into
     }
+    const int32_t n = Points[0];
     PolygonVertex vertex[SmallVertices];
-    SmallPolygon p;
-    p.n = Points[0];
-    p.firstRow = c.firstRow;
-    p.lastRow = c.lastRow;
-    for (int32_t k = 0; k < p.n; ++k) {
+    const PolygonVertex* at[SmallVertices];
+    for (int32_t k = 0; k < n; ++k) {
         vertex[k] = PolygonVertex{OriginX + Points[1 + 2 * k], OriginY + Points[2 + 2 * k], Shades[k],
                                   TexCoords[1 + 2 * k], TexCoords[2 + 2 * k]};
-        p.at[k] = &vertex[k];
+        at[k] = &vertex[k];
     }
+    SmallPolygon p;
+    TakeVertices(p, n, at);
+    p.firstRow = c.firstRow;
+    p.lastRow = c.lastRow;
     switch (c.mode) {
     case PixelMode::Shaded: return DrawSmall<PixelMode::Shaded>(p, nullptr, nullptr);
     case PixelMode::Solid: return DrawSmall<PixelMode::Solid>(p, nullptr, nullptr);
@@ -723,17 +735,12 @@ template <PixelMode Mode>
 void DrawQuadRows(const RowBand& band, const PolygonVertex* const* corners)
 {
     SmallPolygon p;
-    p.n = 4;
-    int32_t top = corners[0]->y, bottom = top;
-    for (int32_t k = 0; k < 4; ++k) {
-        p.at[k] = corners[k];
-        top = std::min(top, corners[k]->y);
-        bottom = std::max(bottom, corners[k]->y);
-    }
-    if (bottom < band.first || top > band.last)
+    TakeVertices(p, 4, corners);
+    const int32_t top = corners[p.top]->y;
+    if (p.bottom < band.first || top > band.last)
         return;
     p.firstRow = std::max(top, band.first);
-    p.lastRow = std::min(bottom, band.last);
+    p.lastRow = std::min(p.bottom, band.last);
     DrawSmall<Mode>(p, nullptr, nullptr);
 }
 
