@@ -10,15 +10,19 @@ void OrderFaces(ViewerState& state)
     // FaceCount for all the compiler knows, which would load and store it for every face.
     int32_t count = 0;
     for (int32_t i = 0; i < state.Sectors; ++i) {
+        // The sum of the four corners' depths; far-off views wrap it as 32-bit sums do, and
+        // wrapped sums come out the same in any order: each face adds the depths of its
+        // two corners on one section line to those on the next, which the face after it
+        // shares.
+        const int32_t(*const here)[3] = state.ViewVertices[i];
+        const int32_t(*const next)[3] = state.ViewVertices[i + 1];
+        int32_t line = rt::wadd(here[0][2], next[0][2]);
         for (int32_t j = 0; j < state.Sections; ++j) {
-            // The sum of the four corners' depths; far-off views wrap it as 32-bit sums do.
-            int32_t key = state.ViewVertices[i][j][2];
-            key = rt::wadd(key, state.ViewVertices[i + 1][j][2]);
-            key = rt::wadd(key, state.ViewVertices[i + 1][j + 1][2]);
-            key = rt::wadd(key, state.ViewVertices[i][j + 1][2]);
-            state.FaceKeys[count] = key;
+            const int32_t following = rt::wadd(here[j + 1][2], next[j + 1][2]);
+            state.FaceKeys[count] = rt::wadd(line, following);
             state.FaceIds[count] = j * 256 + i;
             count += 1;
+            line = following;
         }
     }
     state.FaceCount = count;
