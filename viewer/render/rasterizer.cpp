@@ -418,7 +418,9 @@ thread_local SmallRows smallRows;
 // One polygon's vertices with the origin added, and the part of SmallRows it fills.
 struct SmallPolygon {
     int32_t n;
-    const PolygonVertex* at[SmallVertices];
+    // The caller's array, read where it lies: copied whole, it would be read in wider words
+    // than were just stored into it, which the processor cannot forward.
+    const PolygonVertex* const* at;
     int32_t top;        // the first vertex of the least y
     int32_t bottom;     // the greatest y
     int32_t firstRow, lastRow;
@@ -429,11 +431,11 @@ struct SmallPolygon {
 inline void TakeVertices(SmallPolygon& p, int32_t n, const PolygonVertex* const* at)
 {
     p.n = n;
+    p.at = at;
     p.top = 0;
     p.bottom = INT32_MIN;
     int32_t least = INT32_MAX;
     for (int32_t k = 0; k < n; ++k) {
-        p.at[k] = at[k];
         const int32_t y = at[k]->y;
         if (y < least)
             least = y, p.top = k;
