@@ -239,6 +239,8 @@ void ShadedSpan(uint8_t* out, int32_t count, int32_t s, int32_t u, int32_t v, in
 {
     const uint8_t* const texture = Texture;
     const uint8_t* const* const shade = ShadeTable;
+    // Two pixels a turn: the turn's own count and test are a fair part of a pixel's work.
+#pragma GCC unroll 2
     for (int32_t i = 0; i < count; ++i) {
         out[i] = shade[Whole(s)][texture[Whole(v) * TextureWidth + Whole(u)]];
         s += dS;
