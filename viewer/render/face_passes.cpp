@@ -20,10 +20,6 @@ int32_t RoundLevel(double level)
     return result;
 }
 
-} // namespace
-
-namespace {
-
 // DotProduct's sums in its order, where the compiler sees them: called for every vertex,
 // the function would have every register that holds a double saved around it.
 inline double Dot(const Vector& A, const Vector& B) { return (A[0] * B[0] + A[1] * B[1]) + A[2] * B[2]; }
