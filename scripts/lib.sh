@@ -9,15 +9,16 @@ WINDOW_TEST_PACKAGES=(xvfb xdotool)
 # alsa-utils: aplay, the real player that a sound test plays a WAV file through into a file.
 SOUND_TEST_PACKAGES=(alsa-utils)
 # libdrm-dev only for its copy of the kernel's DRM headers (the cross compilers bring their own).
-# scdoc turns the manual pages into roff.
 BASE_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev pkg-config
-               libdrm-dev scdoc "${TARGET_LIBRARIES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${SOUND_TEST_PACKAGES[@]}")
-# The Debian packages (scripts/packages.sh): CPack's DEB generator needs file and
-# dpkg-shlibdeps (dpkg-dev); lintian checks them, man shows their pages.
-PACKAGING_PACKAGES=(dpkg-dev file lintian man-db)
+               libdrm-dev "${TARGET_LIBRARIES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${SOUND_TEST_PACKAGES[@]}")
 # The Raspberry Pi targets: Debian architecture, cross compiler, emulator.
 CROSS_TARGETS=(armhf arm64)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)
+# Every build turns the manual pages into roff with scdoc. The Debian packages
+# (scripts/packages.sh): CPack's DEB generator needs file and dpkg-shlibdeps (dpkg-dev);
+# lintian checks them, man shows their pages.
+BASE_PACKAGES+=(scdoc)
+PACKAGING_PACKAGES=(dpkg-dev file lintian man-db)
 
 # check WHAT COMMAND...: one check of a script's stage, passed when the command succeeds; a
 # failing one shows the end of its output. The counts are checks_passed and checks_failed.
