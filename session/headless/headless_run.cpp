@@ -477,6 +477,9 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
              << " frames of the Esc after the script: it was ended as by a closed terminal\n";
     else if (signal != 0)
         out_ << "the program ended by signal " << signal << "\n";
+    // The players of its sounds, each as the program started it.
+    for (const std::string& command : sim_.spawned)
+        out_ << "started: " << command << "\n";
     if (o_.realtime && frames_ > 1) {
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstFrame_).count();
         out_ << "frames per second: " << static_cast<double>(frames_ - 1) / s << "\n";
