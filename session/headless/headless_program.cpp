@@ -27,18 +27,19 @@ std::string usage(const std::string& name)
            " [--file FILE]... [--version] [-- WORDS...]\n"
            "  Runs the program on a simulated machine (a terminal, a framebuffer, a mouse and a\n"
            "  keyboard device), fed from the script, and writes the screenshots and\n"
-           "  recordings it asks for to DIR (default: NAME-out). Without --script the program\n"
-           "  gets only the Esc the runner types at the end.\n"
+           "  recordings it asks for to DIR (default: " + name + "-out). Without --script the\n"
+           "  program gets only the Esc the runner types at the end.\n"
            "  Script lines (blank lines and lines starting with # are ignored):\n" +
            scriptHelp() +
            "  A frame is a pass of the program's loop: it starts at the first mouse read after\n"
            "  a keyboard poll, at a keyboard poll right after another one, and at a key read\n"
            "  that finds nothing typed. Each frame takes the script's lines up to the next\n"
-           "  frames or wait and types one waiting key. When the script is done the runner\n"
-           "  types Esc; a program still running " + std::to_string(FramesAfterEsc) +
-           " frames later is ended as by a closed\n"
-           "  terminal (the hang-up signal). The clock is virtual (--frame-us a frame,\n"
-           "  default 16667) unless --realtime.\n"
+           "  frames or wait, takes its shots as the program left the screen, and types one\n"
+           "  waiting key. When the script is done the runner types Esc; a program still\n"
+           "  running " + std::to_string(FramesAfterEsc) +
+           " frames later is ended as by a closed terminal (the hang-up\n"
+           "  signal). The clock is virtual (--frame-us a frame, default 16667) unless\n"
+           "  --realtime.\n"
            "  --fb picks the simulated framebuffer: legacy (the default) takes the modes the\n"
            "  program asks for; drm16 and drm32 keep 1920 x 1080 at 16 or 32 bpp and the\n"
            "  run-time emulates the program's mode on them; kms and kms-no640 add a DRM card.\n"

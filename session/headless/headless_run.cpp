@@ -16,6 +16,7 @@
 #include "runtime/base/dseg.h"
 #include "runtime/base/heap.h"
 #include "runtime/os/sim/sim_drm.h"
+#include "runtime/video/emulation.h"
 #include "session/files/input_files.h"
 #include "session/pictures/gif_recording.h"
 #include "session/pictures/screenshot.h"
@@ -195,6 +196,14 @@ void Run::frameStarts()
         --framesLeft_;
     else if (!waiting())
         takeLines();
+    // Any program's frame starts where it looks for input, its picture drawn: its shots are
+    // taken here, before the frame's input reaches it, the display brought up to date first
+    // (the virtual clock has moved on by a frame since the last present).
+    if (what_.rule == FrameRule::AnyProgram) {
+        if (rt::dseg.emulated)
+            rt::presentnow();
+        captureFrame();
+    }
     feedKeyboard();
     // A program that is still running long after the runner's Esc would run for ever: it is
     // ended as a closed terminal ends it.
@@ -266,12 +275,12 @@ void Run::feedKeyboard()
     }
 }
 
-// Screenshots asked for at a frame's start are taken at the program's next look for input
-// (for the viewer, its next mouse read). The program draws nothing between the two, and the
-// virtual clock moved on by a frame at the first: so by the second an emulated screen has
-// been presented even where the first came less than a refresh interval after the last
-// present. Recordings take their frames at the same moment, so a recording's frame is the
-// shot of that frame.
+// The viewer's screenshots asked for at a frame's start are taken at its next mouse read. The
+// viewer draws nothing between the two, and the virtual clock moved on by a frame at the
+// first: so by the second an emulated screen has been presented even where the first came
+// less than a refresh interval after the last present. Any other program's are taken at the
+// frame's start (frameStarts). Recordings take their frames at the same moment, so a
+// recording's frame is the shot of that frame.
 void Run::captureFrame()
 {
     if (!captureDue_)
@@ -429,10 +438,11 @@ int Run::execute(const fs::path& home, const fs::path& workDir, DeviceRecord* de
     if (device)
         device->atStart = fb_->var();
     const FrameRule rule = what_.rule;
-    watch_.onLook = [this, rule](Look look) {
-        if (look == Look::Mouse || rule == FrameRule::AnyProgram)
-            captureFrame();
-    };
+    if (rule == FrameRule::MouseLoop)
+        watch_.onLook = [this](Look look) {
+            if (look == Look::Mouse)
+                captureFrame();
+        };
     watch_.onFrame = [this] { frameStarts(); };
     // The viewer's key waits come outside its loop; any other program's are frames of its own.
     if (rule == FrameRule::MouseLoop)
