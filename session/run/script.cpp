@@ -178,7 +178,7 @@ struct LineKind {
     std::string (*read)(const Words&, Command&);
 };
 
-// Every line a script may hold; torus-sim --help lists them from here.
+// Every line a script may hold; the runners' --help lists them from here.
 const LineKind LineKinds[] = {
     {{"mouse", "mouse DX DY [BUTTONS]", "one mouse packet: DX right, DY down, each -255..255; BUTTONS any of L R M"},
      readMouse},

@@ -188,8 +188,8 @@ void LiveRun::logFrame(const std::vector<std::string>& lines)
     unloggedFrames_ = 1;
 }
 
-// Input reaches the program where a frame starts, as torus-sim's script gives it: the mouse
-// packets made since the last frame, and one key when the terminal has none waiting.
+// Input reaches the program where a frame starts, as the headless runner's script gives it:
+// the mouse packets made since the last frame, and one key when the terminal has none waiting.
 void LiveRun::deliverInput()
 {
     std::vector<std::string> lines;
