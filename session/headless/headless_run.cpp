@@ -42,15 +42,9 @@ ProgramOption parseHeadlessOption(int argc, char** argv, int& i, HeadlessOptions
     if (a == "--out")
         return value(o.outDir);
     if (a == "--frame-us") {
-        std::string v;
-        if (value(v) == ProgramOption::Failed)
+        long long n = 0;
+        if (!numberValue(argc, argv, i, 1, 1000000000, "--frame-us takes microseconds from 1 to 1000000000", n, error))
             return ProgramOption::Failed;
-        char* end = nullptr;
-        long long n = std::strtoll(v.c_str(), &end, 10);
-        if (v.empty() || *end != '\0' || n < 1 || n > 1000000000) {
-            error = "--frame-us takes microseconds from 1 to 1000000000";
-            return ProgramOption::Failed;
-        }
         o.frameUs = n;
         return ProgramOption::Taken;
     }

@@ -1,5 +1,7 @@
 #include "session/run/program_choice.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -92,6 +94,23 @@ bool optionValue(int argc, char** argv, int& i, std::string& into, std::string& 
         return false;
     }
     into = argv[++i];
+    return true;
+}
+
+bool numberValue(int argc, char** argv, int& i, long long lo, long long hi, const char* wrong, long long& into,
+                 std::string& error)
+{
+    std::string v;
+    if (!optionValue(argc, argv, i, v, error))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(v.c_str(), &end, 10);
+    if (v.empty() || *end != '\0' || errno != 0 || n < lo || n > hi) {
+        error = wrong;
+        return false;
+    }
+    into = n;
     return true;
 }
 

@@ -34,6 +34,11 @@ std::string runnerName(int argc, char** argv, const char* otherwise);
 // The value of the option at argv[i], moving i to it; false with the message.
 bool optionValue(int argc, char** argv, int& i, std::string& into, std::string& error);
 
+// The whole number that is the value of the option at argv[i], from `lo` to `hi`, moving i to
+// it; false with `wrong` (or the missing value's message) in `error`.
+bool numberValue(int argc, char** argv, int& i, long long lo, long long hi, const char* wrong, long long& into,
+                 std::string& error);
+
 // Takes argv[i] and its value when it is --fb; Failed with a one-line message in `error`.
 ProgramOption parseFramebufferOption(int argc, char** argv, int& i, rt::FramebufferKind& device, std::string& error);
 

@@ -41,18 +41,12 @@ ProgramOption parseWindowOption(int argc, char** argv, int& i, WindowOptions& o,
     if (fb != ProgramOption::NotOurs)
         return fb;
     const std::string a = argv[i];
-    std::string v;
     if (a == "--script-out")
         return torussim::optionValue(argc, argv, i, o.scriptOut, error) ? ProgramOption::Taken : ProgramOption::Failed;
     if (a == "--scale") {
-        if (!torussim::optionValue(argc, argv, i, v, error))
+        long long n = 0;
+        if (!torussim::numberValue(argc, argv, i, 1, 16, "--scale takes a whole factor from 1 to 16", n, error))
             return ProgramOption::Failed;
-        char* end = nullptr;
-        const long n = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end != '\0' || n < 1 || n > 16) {
-            error = "--scale takes a whole factor from 1 to 16";
-            return ProgramOption::Failed;
-        }
         o.scale = static_cast<int>(n);
         return ProgramOption::Taken;
     }
