@@ -113,35 +113,44 @@ int32_t progrm()
     say("paint: left button paints, right erases; S saves, L loads, C clears, Esc ends");
     int32_t colour = 15;                         // white, until one is picked
     int32_t lastX = -1, lastY = -1;              // where the stroke goes on from; -1: none
+    int32_t shownX = -1, shownY = -1;            // where the pointer is shown; -1: not yet
     for (;;) {
         const rt::MouseState* m = rt::intr86();  // one read a pass: position and buttons
         const int32_t x = m->micex, y = m->micey, buttons = m->micebut;
         const int32_t key = rt::intr33() ? rt::intr89() : 0;   // a key, if one waits
         if (key == 27)
             break;
-        rt::intr77(0);                           // the pointer goes before anything is drawn
         if ((buttons & 1) && y < Strip)
             colour = x < Width ? x / 40 : 15;    // a colour picked from the strip
-        if ((buttons & 3) && y >= Strip && y < Height - 8) {
-            rt::intr43(lastX < 0 ? x : lastX, lastX < 0 ? y : lastY);
-            rt::intr42(x, y, buttons & 1 ? colour : 0);   // on from where the stroke was
-            lastX = x;
-            lastY = y;
-        } else {
-            lastX = -1;
+        const bool paints = (buttons & 3) && y >= Strip && y < Height - 8;
+        if (!paints)
+            lastX = -1;                          // the stroke has ended
+        // A pass that draws or moves the pointer hides it first and shows it at the mouse
+        // after; one that changes nothing leaves it alone, so that it does not flicker.
+        const bool acts = key == 's' || key == 'S' || key == 'l' || key == 'L' || key == 'c' || key == 'C';
+        if (paints || acts || x != shownX || y != shownY) {
+            rt::intr77(0);
+            if (paints) {
+                rt::intr43(lastX < 0 ? x : lastX, lastX < 0 ? y : lastY);
+                rt::intr42(x, y, buttons & 1 ? colour : 0);   // on from where the stroke was
+                lastX = x;
+                lastY = y;
+            }
+            if (key == 's' || key == 'S') {
+                save();
+                say("saved paint.bmp");
+            } else if (key == 'l' || key == 'L') {
+                if (!load())                     // the picture that comes back says it all
+                    say("no paint.bmp to load: press S first");
+            } else if (key == 'c' || key == 'C') {
+                rt::intr40();
+                drawStrip();
+                say("cleared");
+            }
+            rt::intr77(1);
+            shownX = x;
+            shownY = y;
         }
-        if (key == 's' || key == 'S') {
-            save();
-            say("saved paint.bmp");
-        } else if (key == 'l' || key == 'L') {
-            if (!load())                         // the picture that comes back says it all
-                say("no paint.bmp to load: press S first");
-        } else if (key == 'c' || key == 'C') {
-            rt::intr40();
-            drawStrip();
-            say("cleared");
-        }
-        rt::intr77(1);                           // the pointer back, at the mouse
         rt::intr98();                            // once a display refresh
     }
     rt::intr45(3);
