@@ -15,9 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "apps/torus-sim/input_files.h"
-#include "apps/torus-sim/progress.h"
-#include "apps/torus-sim/script.h"
+#include "session/files/input_files.h"
+#include "session/viewer/texture_file.h"
+#include "session/run/progress.h"
+#include "session/run/script.h"
 #include "tests/apps/sim_program.h"
 
 namespace torussim::test {
