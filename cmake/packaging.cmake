@@ -142,6 +142,31 @@ texture in /usr/share/torus-viewer/.")
 
 set(CPACK_DEBIAN_VTGFX_DEV_PACKAGE_NAME libvtgfx-dev)
 set(CPACK_DEBIAN_VTGFX_DEV_PACKAGE_SECTION libdevel)
+# A program linked with a runner (vtgfx::headless, vtgfx::window) links the libraries that the
+# runner's pkg-config module requires: the development package depends on the -dev package of
+# this architecture that holds each one's .pc file, as dpkg -S finds it.
+set(TORUS_DEV_DEPENDS "")
+foreach(runner ${VTGFX_RUNNERS})
+  file(STRINGS ${PROJECT_BINARY_DIR}/vtgfx-${runner}.pc requires REGEX "^Requires:")
+  string(REGEX REPLACE "^Requires:[ ]*" "" requires "${requires}")
+  separate_arguments(requires)
+  foreach(module ${requires})
+    foreach(folder /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig /usr/share/pkgconfig)
+      if(EXISTS ${folder}/${module}.pc)
+        execute_process(COMMAND dpkg -S ${folder}/${module}.pc OUTPUT_VARIABLE owner ERROR_QUIET
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+        string(REGEX REPLACE "[:,].*" "" owner "${owner}")
+        if(owner)
+          list(APPEND TORUS_DEV_DEPENDS ${owner})
+        endif()
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES TORUS_DEV_DEPENDS)
+list(JOIN TORUS_DEV_DEPENDS ", " TORUS_DEV_DEPENDS)
+set(CPACK_DEBIAN_VTGFX_DEV_PACKAGE_DEPENDS "${TORUS_DEV_DEPENDS}")
 set(CPACK_DEBIAN_VTGFX_DEV_PACKAGE_RECOMMENDS "g++ (>= 4:12)")
 set(CPACK_DEBIAN_VTGFX_DEV_PACKAGE_SUGGESTS "cmake, pkg-config")
 set(CPACK_DEBIAN_VTGFX_DEV_DESCRIPTION "graphics run-time for programs on the Linux text console (development files)
@@ -151,11 +176,14 @@ two pages and a palette, lines, points and text in built-in fonts, raw keys,
 the mouse and its pointer, files, number text and sound, as numbered
 operations. It uses the framebuffer, or kernel mode setting where the
 framebuffer cannot switch modes, and gives the console back on every way out.
-It also holds a simulated machine on which such a program runs headless.
+The same program also runs headless on a simulated machine, fed from a script
+and writing screenshots, or in a desktop window.
 .
 This package is for programmers who build such programs: the headers, the
-static libraries, a CMake package (find_package(vtgfx)) and a pkg-config
-module (vtgfx), the reference of the operations and the examples' sources.")
+static libraries (the console run-time, the headless runner and the window
+runner), a CMake package (find_package(vtgfx), vtgfx_add_program) and
+pkg-config modules (vtgfx, vtgfx-headless, vtgfx-window), the reference of
+the operations and the examples' sources.")
 
 # dpkg-shlibdeps reads the architecture from DEB_HOST_ARCH, and for a foreign one also takes
 # that architecture's objdump and library folders from it.

@@ -181,36 +181,47 @@ sim_run() {   # ARCH [RUNNER]: the package's torus-sim plays the script into wor
 check "installed torus-sim plays a script with /usr/share/torus-viewer/texture.bmp" sim_run "$host_arch"
 
 # Each example of the development package, built as its user builds it: with find_package
-# (the scratch root's CMake package, no other) and with pkg-config; each runs.
+# (the scratch root's CMake package, no other) and vtgfx_add_program, and with pkg-config
+# (vtgfx, vtgfx-headless). Each console program ends at once on a machine without a
+# framebuffer, and each headless one plays the example's script and shows the example's stored
+# pictures (tests/examples/example_check.sh, with the tests' png-same).
 ran_on_console() {   # PROGRAM: a console program; without a framebuffer it ends at once
   local status=0 text
   [ -w /dev/fb0 ] && return 0
   text=$("$1" </dev/null 2>&1) || status=$?
   [ "$status" -eq 17 ] && grep -q "cannot open /dev/fb0" <<<"$text" || { echo "status $status: $text"; return 1; }
 }
+same=$root/build/native/tests/png-same
+played() {   # HEADLESS-PROGRAM EXAMPLE-FOLDER WORK-DIR
+  bash "$root/tests/examples/example_check.sh" "$1" "$2" "$3" "$same"
+}
 with_find_package() {   # EXAMPLE-FOLDER NAME
-  local b=$out/work/find-$2 program
-  cmake -S "$1" -B "$b" -DCMAKE_PREFIX_PATH="$r/usr" >"$b.log" 2>&1 && cmake --build "$b" >>"$b.log" 2>&1 ||
+  local b=$out/work/find-$2
+  cmake -S "$1" -B "$b" -DCMAKE_PREFIX_PATH="$r/usr" >"$b.log" 2>&1 && cmake --build "$b" -j"$jobs" >>"$b.log" 2>&1 ||
     { tail -20 "$b.log"; return 1; }
   grep -q "^vtgfx_DIR:PATH=$r/usr/lib/.*/cmake/vtgfx$" "$b/CMakeCache.txt" || { grep vtgfx_DIR "$b/CMakeCache.txt"; return 1; }
-  program=$(find "$b" -maxdepth 1 -type f -perm -u+x | head -1)
-  [ -n "$program" ] && ran_on_console "$program"
+  ran_on_console "$b/$2" && played "$b/$2-headless" "$1" "$b-run"
 }
 with_pkg_config() {   # EXAMPLE-FOLDER NAME
-  local flags
-  flags=$(PKG_CONFIG_PATH=$(dirname "$(find "$r" -name vtgfx.pc)") pkg-config --cflags --libs vtgfx) || return 1
-  # shellcheck disable=SC2086
-  g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$out/work/pkg-config-$2" "$1"/*.cpp $flags &&
-    ran_on_console "$out/work/pkg-config-$2"
+  local flags module pc
+  pc=$(dirname "$(find "$r" -name vtgfx.pc)")
+  for module in vtgfx vtgfx-headless; do
+    flags=$(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs "$module") || return 1
+    # shellcheck disable=SC2086
+    g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$out/work/pkg-config-$2-$module" "$1"/*.cpp $flags || return 1
+  done
+  ran_on_console "$out/work/pkg-config-$2-vtgfx" &&
+    played "$out/work/pkg-config-$2-vtgfx-headless" "$1" "$out/work/pkg-config-$2-run"
 }
+[ -x "$same" ] || cmake --build "$root/build/native" --target png-same >/dev/null 2>&1
 examples=$r/usr/share/doc/libvtgfx-dev/examples
-for cmakelists in $(grep -l 'find_package(vtgfx' $(find "$examples" -name CMakeLists.txt) 2>/dev/null | sort); do
-  dir=$(dirname "$cmakelists")
-  name=${dir#"$examples"/}
-  name=${name//\//-}
-  check "example $name builds with find_package against the installed package, and runs" \
+for script in $(find "$examples" -mindepth 2 -maxdepth 2 -name '*.script' | sort); do
+  dir=$(dirname "$script")
+  name=$(basename "$dir")
+  [ "$script" = "$dir/$name.script" ] || continue
+  check "example $name builds with find_package against the installed package, and plays its script" \
     with_find_package "$dir" "$name"
-  check "example $name builds with pkg-config against the installed package, and runs" \
+  check "example $name builds with pkg-config against the installed package, and plays its script" \
     with_pkg_config "$dir" "$name"
 done
 
