@@ -29,8 +29,15 @@ bool Display::open(const std::string& title, int w, int h, std::string& why)
         return false;
     }
     // No vertical sync: the program must never wait for the display; the window keeps to
-    // the refresh rate by itself.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // the refresh rate by itself. SDL's own software renderer: it draws into a window surface
+    // of the size SDL has been told, so a window that the display makes huge (32767 x 32767)
+    // costs nothing until withinLimit has sized it back. An OpenGL renderer on a software
+    // rasterizer sends the whole drawable at the size the X server has at that moment, which
+    // it may have changed since SDL last looked: at 32767 x 32767 Xlib aborts the program.
+    // The window surface itself is the display's own framebuffer (X11: shared memory), not
+    // one more renderer's texture, for the same reason.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         why = SDL_GetError();
         return false;
