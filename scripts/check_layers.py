@@ -3,7 +3,14 @@
 
 The layers, top to bottom (a file may include its own layer and any layer below it):
 
-    apps            apps/, tools/
+    apps            apps/*/, tools/       (each program's folder apart: apps never include one another)
+    version         apps/version/         (the programs' version, a header written at configure time)
+    runners         session/headless/, session/window/, session/viewer/
+                                          (each apart: the headless runner, the window runner, the
+                                          viewer as they run it)
+    session run     session/run/          (the program's run and frames, the script, the options)
+    pictures        session/pictures/     (screenshots and recordings)
+    files           session/files/        (files written whole, exit cleanup, input files, working folder)
     examples        examples/
     viewer control  viewer/control/
     viewer render   viewer/render/
@@ -18,12 +25,15 @@ The layers, top to bottom (a file may include its own layer and any layer below 
     public          include/vtgfx/         (the interface the run-time implements: <vtgfx/...>)
 
 Further rules:
+  - Folders of one layer marked apart in SEPARATE (each program of apps/, each runner) include
+    nothing of one another.
+  - The runners run any program: nothing in session/ includes the viewer but session/viewer/.
   - The public interface includes nothing but itself and the C++ standard headers, so nothing
     of dseg, the state records, runtime/os/ or the kernel's headers reaches a program.
   - A program (the viewer, an example, torus-viewer, key-wait) sees only the public interface
     of the run-time: no runtime/ header at all.
-  - Only tests/ and the headless apps may include the simulated machine (runtime/os/sim/);
-    torus-viewer, like the run-time itself, cannot.
+  - Only tests/ and the runners (session/) may include the simulated machine
+    (runtime/os/sim/); the programs of apps/, like the run-time itself, cannot.
   - Kernel headers appear in runtime/os/ and nowhere else in runtime/ and viewer/, except
     where an entry of KERNEL_HEADER_USERS below says why.
 
@@ -36,6 +46,13 @@ import sys
 LAYERS = [  # (name, path prefix), top first; a path belongs to its longest matching prefix
     ("apps", "apps/"),
     ("apps", "tools/"),
+    ("version", "apps/version/"),
+    ("runners", "session/headless/"),
+    ("runners", "session/window/"),
+    ("runners", "session/viewer/"),
+    ("session run", "session/run/"),
+    ("pictures", "session/pictures/"),
+    ("files", "session/files/"),
     ("examples", "examples/"),
     ("viewer control", "viewer/control/"),
     ("viewer render", "viewer/render/"),
@@ -54,25 +71,41 @@ for _name, _prefix in LAYERS:
     RANKS.setdefault(_name, len(RANKS))
 PUBLIC = "include/vtgfx/"
 SIM = "runtime/os/sim/"
+# Layers whose folders stand apart: a file includes nothing of another folder of its layer.
+# Under apps/ each program's folder is one; in the other layers each prefix of LAYERS.
+SEPARATE = {"apps", "runners"}
+SESSION = "session/"
+VIEWER_RUNNER = "session/viewer/"
 # Programs on the run-time: they see its public interface only.
 PROGRAMS = ("viewer/", "examples/", "apps/torus-viewer/", "apps/key-wait/")
-# Programs that run on the simulated machine and so may include it.
-SIM_USERS = ("apps/torus-sim/", "apps/torus-window/", "apps/screenshot/")
+# The runners, which run programs on the simulated machine and so may include it.
+SIM_USERS = ("session/",)
 # Files outside runtime/os that include a kernel header, and why.
 KERNEL_HEADER_USERS = {}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
-SOURCES = ("apps", "tools", "examples", "viewer", "runtime", "include")
+SOURCES = ("apps", "tools", "session", "examples", "viewer", "runtime", "include")
 
 
-def layer_of(path):
+def place_of(path):
+    """The layer's name and the folder that is apart within it, or (None, None)."""
     best = None
     for name, prefix in LAYERS:
         if path.startswith(prefix) and (best is None or len(prefix) > len(best[1])):
             best = (name, prefix)
     if best is None:
         return None, None
-    return RANKS[best[0]], best[0]
+    name, unit = best
+    if unit == "apps/":
+        unit = "apps/" + path[len(unit):].split("/", 1)[0] + "/"
+    return name, unit
+
+
+def layer_of(path):
+    name, _unit = place_of(path)
+    if name is None:
+        return None, None
+    return RANKS[name], name
 
 
 def is_kernel(target):
@@ -122,10 +155,19 @@ def problems(root):
                     continue
                 if tpath.startswith(SIM) and not path.startswith(SIM) \
                         and not path.startswith(SIM_USERS):
-                    yield f"{where}: only tests and the headless apps may use the simulated machine"
+                    yield f"{where}: only tests and the runners (session/) may use the simulated machine"
                     continue
                 if path.startswith(PROGRAMS) and tpath.startswith("runtime/"):
                     yield f"{where}: a program sees only the run-time's public interface, <vtgfx/...>"
+                    continue
+                if path.startswith(SESSION) and not path.startswith(VIEWER_RUNNER) \
+                        and tpath.startswith("viewer/"):
+                    yield f"{where}: the runners run any program: only {VIEWER_RUNNER} knows the viewer"
+                    continue
+                (name_here, unit_here), (name_there, unit_there) = place_of(path), place_of(tpath)
+                if name_here is not None and name_here == name_there and name_here in SEPARATE \
+                        and unit_here != unit_there:
+                    yield f"{where}: {unit_here} may not include {unit_there}: the {name_here} stand apart"
                     continue
                 target_rank, target_name = layer_of(tpath)
                 if rank is None or target_rank is None:

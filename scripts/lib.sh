@@ -16,6 +16,30 @@ BENCH_PACKAGES=(libosmesa6-dev)
 # The Raspberry Pi targets: Debian architecture, cross compiler, emulator.
 CROSS_TARGETS=(armhf arm64)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)
+# Every build turns the manual pages into roff with scdoc. The Debian packages
+# (scripts/packages.sh): CPack's DEB generator needs file and dpkg-shlibdeps (dpkg-dev);
+# lintian checks them, man shows their pages.
+BASE_PACKAGES+=(scdoc)
+PACKAGING_PACKAGES=(dpkg-dev file lintian man-db)
+
+# check WHAT COMMAND...: one check of a script's stage, passed when the command succeeds; a
+# failing one shows the end of its output. The counts are checks_passed and checks_failed.
+checks_passed=0
+checks_failed=0
+check() {
+  local what=$1 log
+  shift
+  log=$(mktemp)
+  if "$@" >"$log" 2>&1; then
+    checks_passed=$((checks_passed + 1))
+    echo "  ok    $what"
+  else
+    checks_failed=$((checks_failed + 1))
+    echo "  FAIL  $what"
+    sed 's/^/        /' "$log" | tail -5
+  fi
+  rm -f "$log"
+}
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The real-kernel stage: torus-viewer, built static, on Debian's own kernel under QEMU with
-# real framebuffer and DRM drivers (the fbvm harness: TORUS_HARNESS, or shared/harness beside
+# The real-kernel stage: torus-viewer as its Debian package installs it (scripts/packages.sh),
+# on Debian's own kernel under QEMU with real framebuffer and DRM drivers (the fbvm harness: TORUS_HARNESS, or shared/harness beside
 # the repository or beside the folder that holds it), its screen taken by QEMU's screendump.
 # The runs, side by side:
 #   bochs          bochs-drm: the emulated 640 x 480 x 8 is shown through KMS in a 640 x 480
@@ -19,7 +19,7 @@
 #                  the picture, and the console switch as on bochs
 #   bochs-stop, cirrusfb-stop   SIGTSTP as a shell's job: while stopped the console shows its
 #                  text, SIGCONT brings the whole picture back
-#   arm64, armhf   the Raspberry Pi builds, static, on their own Debian kernels, bochs-drm
+#   arm64, armhf   the Raspberry Pi packages on their own Debian kernels, bochs-drm
 #                  through KMS: the same picture, Esc with the console back; arm64-kill and
 #                  armhf-kill: SIGKILL, then chvt 2 and chvt 1, and the console is back
 # Output in build/realkernel/runs/NAME (serial.log, kernel.log, the screendumps). The last
@@ -30,7 +30,6 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 root=$PWD
-jobs=${TORUS_JOBS:-$(nproc)}
 
 skip() {
   echo "realkernel: skipped: $*"
@@ -63,39 +62,64 @@ fail_build() {   # LOG...: shows the end of the logs and fails the stage
   echo "realkernel: 0 passed, 1 failed"
   exit 1
 }
-static_viewer() {   # BUILD-FOLDER [CMAKE-OPTIONS...]
-  local dir=$1; shift
-  cmake -S . -B "$dir" "$@" -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_EXE_LINKER_FLAGS=-static >"$dir.configure.log" 2>&1 &&
-    cmake --build "$dir" -j"$jobs" --target torus-viewer >"$dir.build.log" 2>&1 ||
-    fail_build "$dir.configure.log" "$dir.build.log"
-}
-echo "==== realkernel: building torus-viewer static in $out and $out-ARCH, torus-sim and make-texture in build/native"
-static_viewer "$out"
-for a in "${arm[@]}"; do static_viewer "$out-$a" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$a.cmake"; done
-if ! { [ -f build/native/CMakeCache.txt ] || cmake -S . -B build/native >/dev/null 2>&1; } ||
-   ! cmake --build build/native -j"$jobs" --target torus-sim make-texture >"$out/native-build.log" 2>&1; then
-  fail_build "$out/native-build.log"
-fi
+echo "==== realkernel: the packages of amd64 ${arm[*]} (scripts/packages.sh --build)"
+bash scripts/packages.sh --build amd64 "${arm[@]}" >"$out/packages.log" 2>&1 || fail_build "$out/packages.log"
 
-# The program's folder in the VM, one per architecture (app, app-arm64, app-armhf): the static
-# viewer and the built-in texture. The program is started by a two-line script that asks the
-# run-time to say which display shows the mode.
-rm -rf "$out"/app "$out"/app-* "$out/runs" "$out/sim"
-mkdir -p "$out/runs" "$out/sim"
-for build in "$out" "${arm[@]/#/$out-}"; do
-  dir=$out/app${build#"$out"}
+# The loader and libraries of a dynamic program, from this machine's packages of its
+# architecture (the multiarch folders, which the packages' dependencies install; the cross
+# compiler's as a fall-back), into DIR/sysroot, which viewer.sh puts in place in the VM: the
+# harness brings a program's libraries only where it starts the program itself (for armhf not
+# even then), and here viewer.sh starts it.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+find_library() {   # NAME TRIPLET
+  local d
+  for d in "/lib/$2" "/usr/lib/$2" "/usr/$2/lib"; do [ -e "$d/$1" ] && { echo "$d/$1"; return 0; }; done
+  echo "no $1 for $2 on this machine" >&2
+  return 1
+}
+copy_libraries() {   # PROGRAM DIR ARCH
+  local sysroot=$2/sysroot triplet interp f lib todo next
+  local -A copied=()
+  triplet=$(dpkg-architecture -a"$3" -qDEB_HOST_MULTIARCH 2>/dev/null)
+  interp=$(readelf -l "$1" | sed -n 's/.*program interpreter: \(.*\)\]/\1/p')
+  mkdir -p "$sysroot$(dirname "$interp")" "$sysroot/lib/$triplet"
+  f=$(find_library "$(basename "$interp")" "$triplet") && cp -L "$f" "$sysroot$interp" || return 1
+  todo=$(needed "$1")
+  while [ -n "$todo" ]; do
+    next=""
+    for lib in $todo; do
+      [ -n "${copied[$lib]:-}" ] && continue
+      copied[$lib]=1
+      f=$(find_library "$lib" "$triplet") && cp -L "$f" "$sysroot/lib/$triplet/$lib" || return 1
+      next="$next $(needed "$f")"
+    done
+    todo=$next
+  done
+}
+
+# The program's folder in the VM, one per architecture (app, app-arm64, app-armhf): the
+# package's torus-viewer and texture, and the libraries the package depends on. The program is
+# started by a script that puts the libraries where the loader looks, as installing the
+# dependencies does, and asks the run-time to say which display shows the mode.
+rm -rf "$out"/app "$out"/app-* "$out/runs" "$out/sim" "$out/packages"
+mkdir -p "$out/runs" "$out/sim" "$out/packages"
+version=$(dpkg-deb -f build/packages/torus-viewer_*_amd64.deb Version)
+for a in amd64 "${arm[@]}"; do
+  dir=$out/app-$a
+  [ "$a" = amd64 ] && dir=$out/app
+  dpkg-deb -x "build/packages/torus-viewer_${version}_$a.deb" "$out/packages/$a" || fail_build /dev/null
   mkdir -p "$dir"
-  cp "$build/apps/torus-viewer/torus-viewer" "$dir/"
-  (cd "$dir" && "$root/build/native/apps/make-texture/make-texture" >/dev/null) || fail_build /dev/null
+  cp "$out/packages/$a/usr/bin/torus-viewer" "$out/packages/$a/usr/share/torus-viewer/texture.bmp" "$dir/"
+  copy_libraries "$dir/torus-viewer" "$dir" "$a" 2>"$out/libraries.log" || fail_build "$out/libraries.log"
 done
 app=$out/app
-printf '#!/bin/sh\nTORUS_KMS=report exec ./torus-viewer "$@"\n' >"$out/viewer.sh"
+printf '%s\n' '#!/bin/sh' 'if [ -d sysroot ]; then cp -a sysroot/* / && rm -rf sysroot; fi' \
+  'TORUS_KMS=report exec ./torus-viewer "$@"' >"$out/viewer.sh"
 chmod +x "$out/viewer.sh"
 
 # torus-sim's picture of the same input: the start-up view, no mouse or key before the shot.
 printf 'frames 60\nshot start.png\n' >"$out/sim/script.txt"
-build/native/apps/torus-sim/torus-sim --script "$out/sim/script.txt" --texture "$app/texture.bmp" \
+"$out/packages/amd64/usr/bin/torus-sim" --script "$out/sim/script.txt" --texture "$app/texture.bmp" \
   --out "$out/sim" >"$out/sim/report.txt" 2>&1 || { cat "$out/sim/report.txt"; fail_build /dev/null; }
 
 # The scenarios: a screendump while the picture is up, then the way out. The ARM VMs are
@@ -164,19 +188,6 @@ done
 wait
 echo "     the runs took $((SECONDS - start)) s"
 
-passed=0
-failed=0
-check() {   # WHAT COMMAND...: one check, passed when the command succeeds
-  local what=$1; shift
-  if "$@" >"$out/check.log" 2>&1; then
-    passed=$((passed + 1))
-    echo "  ok    $what"
-  else
-    failed=$((failed + 1))
-    echo "  FAIL  $what"
-    sed 's/^/        /' "$out/check.log" | tail -5
-  fi
-}
 serial_has() { grep -aqF -- "$2" "$out/runs/$1/serial.log"; }
 serial_lacks() { ! grep -aqF -- "$2" "$out/runs/$1/serial.log"; }
 size_is() { [ "$(python3 "$harness/lib/pngtool.py" size "$out/runs/$1/$2.png")" = "$3" ]; }
@@ -286,5 +297,5 @@ for a in "${arm[@]}"; do
   killed "$a-kill"
 done
 echo "     screendumps: $out/runs/*/*.png"
-echo "realkernel: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "realkernel: $checks_passed passed, $checks_failed failed"
+[ "$checks_failed" -eq 0 ]

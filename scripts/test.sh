@@ -11,15 +11,20 @@
 #   soak         the viewer for SOAK_FRAMES (default 100000) random frames under the
 #                sanitizers with the heap top checked, and in the normal build with the
 #                heap top and resident memory checked (scripts/soak.sh)
-#   realkernel   torus-viewer on Debian's own kernel under QEMU with real DRM and framebuffer
-#                drivers (scripts/realkernel.sh; the fbvm harness in ../shared/harness or
-#                TORUS_HARNESS); says so and counts as skipped where it cannot run
+#   packages     the Debian packages torus-viewer and libvtgfx-dev for amd64, armhf and arm64,
+#                checked with lintian, the amd64 ones unpacked into a scratch root and tried
+#                there (scripts/packages.sh)
+#   realkernel   the packages' torus-viewer on Debian's own kernel under QEMU with real DRM and
+#                framebuffer drivers (scripts/realkernel.sh; the fbvm harness in
+#                ../shared/harness or TORUS_HARNESS); says so and counts as skipped where it
+#                cannot run
 #
-# usage: scripts/test.sh [--native | --no-cross | --cross | --realkernel] [CTEST OPTIONS...]
+# usage: scripts/test.sh [--native | --no-cross | --cross | --packages | --realkernel] [CTEST OPTIONS...]
 #   (none)      every stage, as CI runs it
 #   --native    the native suite only: the quick check while working
 #   --no-cross  the native and sanitizer suites, fuzzing and the soak run
 #   --cross     the Pi builds and the screenshot check (the native build is made, not tested)
+#   --packages  the packages stage only
 #   --realkernel  the real-kernel stage only
 #   CTEST OPTIONS go to every ctest run, e.g. scripts/test.sh --native -R Mouse
 # The last line is the count over all stages: "Total: N passed, N failed".
@@ -29,13 +34,14 @@ cd "$(dirname "$0")/.."
 
 mode=all
 case "${1:-}" in
-  --native | --no-cross | --cross | --realkernel) mode=${1#--}; shift ;;
-  -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --native | --no-cross | --cross | --packages | --realkernel) mode=${1#--}; shift ;;
+  -h | --help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
 esac
 ctest_options=("$@")
 # On the Pi itself the native build is the Pi build; the cross stages belong to an x86-64 PC.
 host=$(dpkg --print-architecture 2>/dev/null || uname -m)
-if [ "$host" != amd64 ] && [ "$mode" != native ] && [ "$mode" != no-cross ] && [ "$mode" != realkernel ]; then
+if [ "$host" != amd64 ] && [ "$mode" != native ] && [ "$mode" != no-cross ] && [ "$mode" != packages ] &&
+   [ "$mode" != realkernel ]; then
   [ "$mode" = cross ] && { echo "--cross needs an x86-64 Debian machine; this one is $host"; exit 2; }
   echo "This is a $host machine: running the native and sanitizer suites, no cross builds"
   mode=no-cross
@@ -187,24 +193,35 @@ if [ "$mode" = all ] || [ "$mode" = no-cross ]; then
   script_stage soak build/soak-stage bash scripts/soak.sh
 fi
 
-if [ "$mode" = all ] || [ "$mode" = realkernel ]; then
-  echo "==== realkernel: torus-viewer on Debian's kernel under QEMU (scripts/realkernel.sh)"
-  start=$SECONDS
-  mkdir -p build/realkernel
-  bash scripts/realkernel.sh | tee build/realkernel-stage.log
+# counted_stage NAME DIR COMMAND...: a stage that is a script of ours whose last line is
+# "NAME: N passed, N failed", or "NAME: skipped: WHY" where it cannot run here.
+counted_stage() {
+  local name=$1 dir=$2 start=$SECONDS status last passed=0 failed=0 note=""
+  shift 2
+  mkdir -p "$dir"
+  "$@" | tee "build/$name-stage.log"
   status=${PIPESTATUS[0]}
-  last=$(tail -1 build/realkernel-stage.log)
-  passed=0 failed=0 note=""
-  if [[ $last =~ ^realkernel:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+  last=$(tail -1 "build/$name-stage.log")
+  if [[ $last =~ ^$name:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
     passed=${BASH_REMATCH[1]} failed=${BASH_REMATCH[2]}
-  elif [[ $last =~ ^realkernel:\ skipped ]]; then
-    note="skipped (see build/realkernel-stage.log)"
+  elif [[ $last =~ ^$name:\ skipped ]]; then
+    note="skipped (see build/$name-stage.log)"
   fi
   if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
     failed=1
   fi
-  echo "$passed $failed $((SECONDS - start)) $note" >build/realkernel/stage-result
-  record realkernel build/realkernel
+  echo "$passed $failed $((SECONDS - start)) $note" >"$dir/stage-result"
+  record "$name" "$dir"
+}
+
+if [ "$mode" = all ] || [ "$mode" = packages ]; then
+  echo "==== packages: the Debian packages for amd64, armhf and arm64 (scripts/packages.sh)"
+  counted_stage packages build/packages bash scripts/packages.sh
+fi
+
+if [ "$mode" = all ] || [ "$mode" = realkernel ]; then
+  echo "==== realkernel: the packages' torus-viewer on Debian's kernel under QEMU (scripts/realkernel.sh)"
+  counted_stage realkernel build/realkernel bash scripts/realkernel.sh
 fi
 
 echo "==== summary"

@@ -13,7 +13,7 @@
 #include <libimagequant.h>
 #include <png.h>
 
-#include "apps/make-texture/default_texture.h"
+#include "session/viewer/default_texture.h"
 
 namespace texture {
 

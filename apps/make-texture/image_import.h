@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/make-texture/bmp_file.h"
+#include "session/viewer/bmp_file.h"
 
 namespace texture {
 

@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "apps/make-texture/bmp_file.h"
-#include "apps/make-texture/default_texture.h"
+#include "session/viewer/bmp_file.h"
+#include "session/viewer/default_texture.h"
 #include "apps/make-texture/image_import.h"
 #include "apps/version/version.h"
 

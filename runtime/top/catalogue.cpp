@@ -429,9 +429,16 @@ const Operation catalogue[] = {
      .rules = "A size of 0 keeps a block of one byte. Error 2 when the allocator has no room or `bytes` "
               "is negative."},
     {OP(103, "sound", "play a sound file in the background"),
-     .rules = "Starts the media player `omxplayer` on the file and returns at once; several calls play "
-              "together. The name ends at a zero byte or at its first byte with bit 7 set, and reaches "
-              "the player as one argument, whatever it holds. Nothing is reported back.",
+     .rules = "Starts a command-line player on the file and returns at once; several calls play "
+              "together. The player is the first found on the search path of `omxplayer`, `mpv "
+              "--no-video --no-terminal`, `cvlc --play-and-exit`, `ffplay -nodisp -autoexit`, `pw-play`, "
+              "`paplay` and `aplay -q` (WAV only), or the one the environment variable `TORUS_PLAYER` "
+              "names (a name of that list brings its options, other words are the command as they "
+              "stand; a named player that is not there plays nothing). It runs without a shell, its "
+              "output on the null device. The name ends at a zero byte or at its first byte with bit 7 "
+              "set, and reaches the player as its last argument, alone, whatever it holds (one that a "
+              "player would take for an option or an address gets `./` in front). Nothing is reported "
+              "back, whether a player starts or not.",
      .example = "rt::intr103(rt::bytes(\"ping.wav\"));"},
     {OP(104, "number text", "set the minimum hexadecimal digit count"),
      .rules = "Operation 27 writes at least `count` digits; 17 or more, or a negative count, sets 1. Every "

@@ -14,8 +14,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "apps/make-texture/bmp_file.h"
-#include "apps/make-texture/default_texture.h"
+#include "session/viewer/bmp_file.h"
+#include "session/viewer/default_texture.h"
 #include "apps/make-texture/image_import.h"
 #include "tests/apps/full_disk.h"
 #include "tests/apps/sim_program.h"

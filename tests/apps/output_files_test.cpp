@@ -13,8 +13,8 @@
 #include <fstream>
 #include <functional>
 
-#include "apps/output-files/exit_cleanup.h"
-#include "apps/output-files/whole_file.h"
+#include "session/files/exit_cleanup.h"
+#include "session/files/whole_file.h"
 #include "tests/apps/sim_program.h"
 
 namespace outfiles {

@@ -15,9 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "apps/torus-sim/input_files.h"
-#include "apps/torus-sim/progress.h"
-#include "apps/torus-sim/script.h"
+#include "session/files/input_files.h"
+#include "session/viewer/texture_file.h"
+#include "session/run/progress.h"
+#include "session/run/script.h"
 #include "tests/apps/sim_program.h"
 
 namespace torussim::test {
@@ -147,6 +148,19 @@ TEST(SimCommandLine, EveryProgramAnswersVersionWithoutStartingTheRunTime)
         int full = system((cmd + " >/dev/full 2>/dev/null").c_str());
         EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) != 0) << "a version that cannot be written fails";
     }
+}
+
+// key-wait --help answers before the run-time takes the terminal and waits for a key.
+TEST(SimCommandLine, KeyWaitAnswersHelpWithoutWaiting)
+{
+    const Ran help = runProgram(programPath("key-wait"), "--help </dev/null", true);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: key-wait [--help | --version]\n", 0), 0u) << help.output;
+    for (const char* says : {"ready", "Exit status", "26"})
+        EXPECT_NE(help.output.find(says), std::string::npos) << says;
+    int full = system((std::string(TORUS_TARGET_EMULATOR " '") + programPath("key-wait") +
+                       "' --help </dev/null >/dev/full 2>/dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) != 0) << "a usage text that cannot be written fails";
 }
 
 // torus-viewer --help says what the viewer needs, before the run-time takes the terminal.

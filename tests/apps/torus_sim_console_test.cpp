@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "apps/screenshot/screenshot.h"
+#include "session/pictures/screenshot.h"
 #include "apps/torus-sim/sim_runner.h"
 #include "runtime/os/sim/sim_framebuffer.h"
 #include "runtime/os/sim/standard_machine.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <sstream>
 
-#include "apps/screenshot/screenshot.h"
+#include "session/pictures/screenshot.h"
 #include "apps/torus-sim/sim_runner.h"
 
 namespace torussim {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/screenshot/screenshot.h"
-#include "apps/torus-sim/gif_recording.h"
-#include "apps/torus-sim/script.h"
+#include "session/pictures/screenshot.h"
+#include "session/pictures/gif_recording.h"
+#include "session/run/script.h"
 #include "tests/apps/gif_reader.h"
 #include "tests/apps/full_disk.h"
 #include "tests/apps/sim_program.h"

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <memory>
 
-#include "apps/make-texture/default_texture.h"
-#include "apps/screenshot/screenshot.h"
-#include "apps/torus-sim/script.h"
+#include "session/viewer/default_texture.h"
+#include "session/pictures/screenshot.h"
+#include "session/run/script.h"
 #include "apps/torus-sim/sim_runner.h"
 #include "tests/apps/full_disk.h"
 #include "tests/apps/sim_program.h"

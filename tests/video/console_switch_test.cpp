@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/screenshot/screenshot.h"
+#include "session/pictures/screenshot.h"
 #include "runtime/base/dseg.h"
 #include "runtime/io/keyboard.h"
 #include "runtime/mouse/mouse.h"

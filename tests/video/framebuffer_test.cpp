@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/screenshot/screenshot.h"
+#include "session/pictures/screenshot.h"
 #include "runtime/base/dseg.h"
 #include "runtime/os/linux_abi.h"
 #include "runtime/os/sim/sim_framebuffer.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/screenshot/screenshot.h"
+#include "session/pictures/screenshot.h"
 #include "runtime/base/dseg.h"
 #include "runtime/base/errors.h"
 #include "runtime/os/kernel_drm.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/screenshot/screenshot.h"
+#include "session/pictures/screenshot.h"
 #include "runtime/base/dseg.h"
 #include "runtime/io/dispatch.h"
 #include "runtime/mouse/mouse.h"

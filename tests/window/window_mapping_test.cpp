@@ -3,10 +3,10 @@
 
 #include <linux/input-event-codes.h>
 
-#include "apps/torus-sim/script.h"
-#include "apps/torus-window/key_map.h"
-#include "apps/torus-window/mouse_feed.h"
-#include "apps/torus-window/picture_layout.h"
+#include "session/run/script.h"
+#include "session/window/key_map.h"
+#include "session/window/mouse_feed.h"
+#include "session/window/picture_layout.h"
 
 namespace toruswindow {
 namespace {

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "apps/screenshot/screenshot.h"
+#include "session/pictures/screenshot.h"
 #include "runtime/os/sim/standard_machine.h"
 #include "tests/apps/sim_program.h"
 #include "tests/window/x_session.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "apps/screenshot/screenshot.h"
+#include "session/pictures/screenshot.h"
 #include "runtime/top/mode_switch.h"
 #include "runtime/video/framebuffer.h"
 #include "tests/viewer/control/viewer_machine.h"
