@@ -1,5 +1,5 @@
 // The viewer's rendering: one whole frame (shadow, backdrop, torus) in the start-up view on
-// one, two and four threads, beside the bare per-pixel work of a frame; the polygon rasterizer on its own; the colour
+// one, two and four threads, beside the bare per-pixel work of a frame; the face order; the polygon rasterizer on its own; the colour
 // look-up table built at start-up, beside the plain nearest-colour scan.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include "tests/viewer/render/view_fixture.h"
 #include "viewer/data/viewer_data.h"
 #include "viewer/render/colour_table.h"
+#include "viewer/render/face_order.h"
 #include "viewer/render/face_passes.h"
 #include "viewer/render/frame_threads.h"
 #include "viewer/render/rasterizer.h"
@@ -104,6 +105,18 @@ BENCHMARK(BM_PixelBound<0>)->Name("BM_PixelBound/layout:0")->Unit(benchmark::kMi
 BENCHMARK(BM_PixelBound<1>)->Name("BM_PixelBound/layout:1")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixelBound<2>)->Name("BM_PixelBound/layout:2")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixelBound<3>)->Name("BM_PixelBound/layout:3")->Unit(benchmark::kMicrosecond);
+
+// The face order of a frame: the keys of every face and the Shell sort, on the start-up view.
+void BM_OrderFaces(benchmark::State& state)
+{
+    Fresh fresh;
+    auto view = test::StartView(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        OrderFaces(*view);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OrderFaces)->Arg(13)->Arg(63)->Unit(benchmark::kMicrosecond);
 
 // One Gouraud-shaded, textured 64 x 64 quadrilateral, a little skewed.
 void BM_DrawPolygonShaded64(benchmark::State& state)

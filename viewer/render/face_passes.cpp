@@ -20,29 +20,21 @@ int32_t RoundLevel(double level)
     return result;
 }
 
-// x - round(z * k) as a coordinate, or false when it does not fit in 32 bits (a light in or
-// near the backdrop's plane throws the shadow off to infinity).
-bool ProjectAlongLight(int32_t x, int32_t z, double k, int32_t& out)
-{
-    int32_t offset;
-    if (!RoundToInt32(static_cast<double>(z) * k, offset))
-        return false;
-    int64_t p = int64_t{x} - offset;
-    if (p < INT32_MIN || p > INT32_MAX)
-        return false;
-    out = static_cast<int32_t>(p);
-    return true;
-}
+// DotProduct's sums in its order, where the compiler sees them: called for every vertex,
+// the function would have every register that holds a double saved around it.
+inline double Dot(const Vector& A, const Vector& B) { return (A[0] * B[0] + A[1] * B[1]) + A[2] * B[2]; }
 
-} // namespace
-
-int32_t SurfaceBrightness(const ViewerState& state, const Vector& N)
+inline int32_t Brightness(const ViewerState& state, const Vector& N)
 {
-    double d = DotProduct(N, state.LightDir);
+    double d = Dot(N, state.LightDir);
     if (d < 0.0)
         d = 0.0;
     return RoundLevel(((FullBrightness - state.Ambient) * d) + state.Ambient);
 }
+
+} // namespace
+
+int32_t SurfaceBrightness(const ViewerState& state, const Vector& N) { return Brightness(state, N); }
 
 namespace {
 
@@ -58,40 +50,85 @@ FaceRows RowsOf(int32_t y0, int32_t y1, int32_t y2, int32_t y3)
 // Whether a polygon over these rows has any in the band: those without draw nothing there.
 bool Meets(const FaceRows& rows, const RowBand& band) { return rows.bottom >= band.first && rows.top <= band.last; }
 
+// Face (i, j) faces the viewer; one turned away, or edge-on, is not drawn.
+bool FacesViewer(const ViewerState& state, int32_t i, int32_t j) { return state.ViewFaceNormals[i][j][2] < 0.0; }
+
 RowBand WholeFrame() { return RowBand{0, ViewSize - 1, HeapHoldsAnyPolygon()}; }
 
 } // namespace
 
 // ---- The shadow
 
-// Every vertex is moved along the light to the backdrop once, for all the faces that share
-// it; a vertex whose shadow falls outside the 32-bit range rules out its faces.
+// Calls use(i, j, used) for every vertex of the columns from..to-1, `used` telling whether
+// it is a corner of a face that `chosen(i, j)` picks: face (i, j) has the corners (i..i+1,
+// j..j+1). Each face of the columns is looked at once, the column before them too.
+template <typename Chosen, typename Use>
+void ForVerticesOfChosenFaces(const ViewerState& state, int32_t from, int32_t to, Chosen chosen, Use use)
+{
+    bool columns[2][MeshSize] = {};
+    bool* before = columns[0];   // the faces of sector i - 1
+    bool* here = columns[1];     // and of sector i
+    auto pick = [&](int32_t i, bool* faces) {
+        for (int32_t j = 0; j < state.Sections; ++j)
+            faces[j] = i >= 0 && i < state.Sectors && chosen(i, j);
+    };
+    pick(from - 1, before);
+    for (int32_t i = from; i < to; ++i) {
+        pick(i, here);
+        for (int32_t j = 0; j <= state.Sections; ++j) {
+            const bool above = j > 0 && (before[j - 1] || here[j - 1]);
+            const bool below = j < state.Sections && (before[j] || here[j]);
+            use(i, j, above || below);
+        }
+        std::swap(before, here);
+    }
+}
+
+// Every vertex of a face turned away from the light is moved along the light to the
+// backdrop once, for all the faces that share it; a vertex whose shadow falls outside the
+// 16.16 range rules out its faces, which would draw nothing.
 void PlanShadowVertices(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to)
 {
     const double kx = state.LightDir[0] / state.LightDir[2];
     const double ky = state.LightDir[1] / state.LightDir[2];
-    for (int32_t i = from; i < to; ++i)
-        for (int32_t j = 0; j <= state.Sections; ++j) {
-            const int32_t* p = state.ViewVertices[i][j];
-            ShadowPlan::Projected& q = plan.vertex[i][j];
-            q.x = q.y = 0;
-            q.onPlane = ProjectAlongLight(p[0], p[2], kx, q.x) && ProjectAlongLight(p[1], p[2], ky, q.y);
-        }
+    const auto away = [&](int32_t i, int32_t j) {
+        // Only faces turned away from the light cast the shadow.
+        const bool turned = Dot(state.ViewFaceNormals[i][j], state.LightDir) < 0.0;
+        if (i >= from)
+            plan.away[i][j] = turned;   // the faces of this call's sectors
+        return turned;
+    };
+    ForVerticesOfChosenFaces(state, from, to, away, [&](int32_t i, int32_t j, bool used) {
+        plan.inRange[i][j] = false;
+        plan.vertex[i][j] = PolygonVertex{};
+        if (!used)
+            return;
+        // (x, y) - round(z * (kx, ky)); a light in or near the backdrop's plane throws the
+        // shadow off to infinity.
+        const int32_t* p = state.ViewVertices[i][j];
+        int32_t offsetX = 0, offsetY = 0;
+        const bool rounded = RoundToInt32(static_cast<double>(p[2]) * kx, offsetX) &
+                             RoundToInt32(static_cast<double>(p[2]) * ky, offsetY);
+        const int64_t x = int64_t{p[0]} - offsetX + ViewCentre, y = int64_t{p[1]} - offsetY + ViewCentre;
+        const bool inRange = rounded & InFixedRange(x) & InFixedRange(y);
+        plan.inRange[i][j] = inRange;
+        if (inRange)
+            plan.vertex[i][j] = PolygonVertex{static_cast<int32_t>(x), static_cast<int32_t>(y), ShadowColour, 0, 0};
+    });
 }
 
 void PlanShadowFaces(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to)
 {
     for (int32_t i = from; i < to; ++i)
         for (int32_t j = 0; j < state.Sections; ++j) {
-            // Only faces turned away from the light cast the shadow.
-            bool casts = DotProduct(state.ViewFaceNormals[i][j], state.LightDir) < 0.0;
-            const ShadowPlan::Projected* corner[4];
-            for (int32_t q = 0; q < 4; ++q) {
-                corner[q] = &plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
-                casts = casts && corner[q]->onPlane;
-            }
+            bool casts = plan.away[i][j];
+            for (int32_t q = 0; q < 4; ++q)
+                casts = casts && plan.inRange[i + CornerSector[q]][j + CornerSection[q]];
             plan.casts[i][j] = casts;
-            plan.rows[i][j] = RowsOf(corner[0]->y, corner[1]->y, corner[2]->y, corner[3]->y);
+            if (!casts)
+                continue;
+            const auto y = [&](int32_t q) { return plan.vertex[i + CornerSector[q]][j + CornerSection[q]].y; };
+            plan.rows[i][j] = FaceRows{std::min({y(0), y(1), y(2), y(3)}), std::max({y(0), y(1), y(2), y(3)})};
         }
 }
 
@@ -104,10 +141,16 @@ void DrawShadowRows(const ViewerState& state, const ShadowPlan& plan, const RowB
         for (int32_t j = 0; j < state.Sections; ++j) {
             if (!plan.casts[i][j] || !Meets(plan.rows[i][j], band))
                 continue;
+            const PolygonVertex* corner[4];
+            for (int32_t q = 0; q < 4; ++q)
+                corner[q] = &plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
+            if (band.heapRoom) {
+                DrawSolidQuadRows(band, corner);
+                continue;
+            }
             for (int32_t q = 0; q < 4; ++q) {
-                const ShadowPlan::Projected& p = plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
-                Points[1 + 2 * q] = p.x;
-                Points[2 + 2 * q] = p.y;
+                Points[1 + 2 * q] = corner[q]->x - ViewCentre;
+                Points[2 + 2 * q] = corner[q]->y - ViewCentre;
             }
             DrawPolygonRows(band, ViewCentre, ViewCentre, Points, Shades, TexCoords);
         }
@@ -207,28 +250,43 @@ void DrawBackdrop(ViewerState& state)
 
 // ---- The torus
 
-// Each vertex lit once for all the faces that share it (the same inputs give the same
-// level), and the texture coordinates of each mesh column worked out once.
+// Each vertex of a face that faces the viewer lit once for all the faces that share it (the
+// same inputs give the same level), with its texture coordinates and the polygon checks of
+// the shaded mode.
 void PlanTorusVertices(const ViewerState& state, TorusPlan& plan, int32_t from, int32_t to)
 {
-    for (int32_t i = from; i < to; ++i) {
-        plan.columnU[i] = (i * TextureSpanU) / state.Sectors;
-        for (int32_t j = 0; j <= state.Sections; ++j)
-            plan.level[i][j] = SurfaceBrightness(state, state.ViewVertexNormals[i][j]);
-    }
+    int32_t rowV[MeshSize];
+    for (int32_t j = 0; j <= state.Sections; ++j)
+        rowV[j] = (j * TextureSpanV) / state.Sections;
+    const auto facing = [&](int32_t i, int32_t j) { return FacesViewer(state, i, j); };
+    int32_t column = -1, u = 0;
+    ForVerticesOfChosenFaces(state, from, to, facing, [&](int32_t i, int32_t j, bool used) {
+        if (i != column)
+            column = i, u = (i * TextureSpanU) / state.Sectors;
+        plan.checked[i][j] = false;
+        plan.vertex[i][j] = PolygonVertex{0, 0, 0, u, rowV[j]};
+        if (!used)
+            return;
+        const int32_t* p = state.ViewVertices[i][j];
+        const int64_t x = int64_t{p[0]} + ViewCentre, y = int64_t{p[1]} + ViewCentre;
+        const int32_t level = Brightness(state, state.ViewVertexNormals[i][j]);
+        const bool checked = InFixedRange(x) && InFixedRange(y) && IsLevel(level) && u >= 0 && u < TextureWidth &&
+                             rowV[j] >= 0 && rowV[j] < TextureHeight;
+        plan.checked[i][j] = checked;
+        plan.vertex[i][j] = PolygonVertex{checked ? static_cast<int32_t>(x) : 0, checked ? static_cast<int32_t>(y) : 0,
+                                          level, u, rowV[j]};
+    });
 }
 
 void PlanTorusFaces(ViewerState& state, TorusPlan& plan)
 {
-    for (int32_t j = 0; j <= state.Sections; ++j)
-        plan.rowV[j] = (j * TextureSpanV) / state.Sections;
     OrderFaces(state);
     plan.count = 0;
     for (int32_t k = 0; k < state.FaceCount; ++k) {
         const int32_t i = state.FaceIds[k] & 255;
         const int32_t j = state.FaceIds[k] >> 8;
-        if (!(state.ViewFaceNormals[i][j][2] < 0.0))
-            continue;   // turned away from the viewer, or edge-on
+        if (!FacesViewer(state, i, j))
+            continue;
         const auto y = [&](int32_t q) { return state.ViewVertices[i + CornerSector[q]][j + CornerSection[q]][1]; };
         plan.face[plan.count] = state.FaceIds[k];
         plan.rows[plan.count] = RowsOf(y(0), y(1), y(2), y(3));
@@ -246,13 +304,24 @@ void DrawTorusRows(const ViewerState& state, const TorusPlan& plan, const RowBan
             continue;
         const int32_t i = plan.face[k] & 255;
         const int32_t j = plan.face[k] >> 8;
+        const PolygonVertex* corner[4];
+        bool checked = band.heapRoom;
         for (int32_t q = 0; q < 4; ++q) {
-            const int32_t ii = i + CornerSector[q], jj = j + CornerSection[q];
-            Shades[q] = plan.level[ii][jj];
-            Points[1 + 2 * q] = state.ViewVertices[ii][jj][0];
-            Points[2 + 2 * q] = state.ViewVertices[ii][jj][1];
-            TexCoords[1 + 2 * q] = plan.columnU[ii];
-            TexCoords[2 + 2 * q] = plan.rowV[jj];
+            corner[q] = &plan.vertex[i + CornerSector[q]][j + CornerSection[q]];
+            checked = checked && plan.checked[i + CornerSector[q]][j + CornerSection[q]];
+        }
+        if (checked) {
+            DrawShadedQuadRows(band, corner);
+            continue;
+        }
+        // The polygon as the rules give it, through the checks and the heap's reservation.
+        for (int32_t q = 0; q < 4; ++q) {
+            const int32_t* p = state.ViewVertices[i + CornerSector[q]][j + CornerSection[q]];
+            Shades[q] = corner[q]->s;
+            Points[1 + 2 * q] = p[0];
+            Points[2 + 2 * q] = p[1];
+            TexCoords[1 + 2 * q] = corner[q]->u;
+            TexCoords[2 + 2 * q] = corner[q]->v;
         }
         DrawPolygonRows(band, ViewCentre, ViewCentre, Points, Shades, TexCoords);
     }

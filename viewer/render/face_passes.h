@@ -49,18 +49,22 @@ struct FaceRows {
 };
 
 struct ShadowPlan {
-    struct Projected {
-        int32_t x, y;
-        bool onPlane;   // false: the shadow of the vertex falls outside the 32-bit range
-    };
-    Projected vertex[MeshSize][MeshSize];
-    bool casts[MeshSize][MeshSize];      // the face is turned away from the light, all on the plane
+    // The shadow of every vertex on the backdrop, in the frame's columns and rows.
+    PolygonVertex vertex[MeshSize][MeshSize];
+    // False where that shadow falls outside the 16.16 range, where no polygon is drawn, and
+    // for the vertices of no face turned away from the light, which are not projected.
+    bool inRange[MeshSize][MeshSize];
+    bool away[MeshSize][MeshSize];       // the face is turned away from the light
+    bool casts[MeshSize][MeshSize];      // and its corners' shadows are in range
     FaceRows rows[MeshSize][MeshSize];
 };
 
 struct TorusPlan {
-    int32_t level[MeshSize][MeshSize];   // the brightness of every vertex
-    int32_t columnU[MeshSize], rowV[MeshSize];
+    // Every vertex in the frame's columns and rows, with its level and texture coordinates.
+    PolygonVertex vertex[MeshSize][MeshSize];
+    // The vertex passes the polygon's checks in the shaded mode (see DrawShadedQuadRows).
+    // Only the vertices of faces that face the viewer are lit and checked.
+    bool checked[MeshSize][MeshSize];
     int32_t face[MaxFaces];              // the faces that face the viewer, far to near: j * 256 + i
     FaceRows rows[MaxFaces];
     int32_t count;
@@ -73,8 +77,9 @@ struct BackdropPlan {
     uint8_t lit[TileSize][TileSize], shadow[TileSize][TileSize];
 };
 
-// The shadow of vertex columns from..to-1 (to at most Sectors + 1), then, once every column
-// is projected, of the faces of sectors from..to-1.
+// The shadow of vertex columns from..to-1 (to at most Sectors + 1) and which faces of
+// sectors from..to-1 are turned away from the light; then, once every column is projected,
+// the shadow of the faces of sectors from..to-1.
 void PlanShadowVertices(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to);
 void PlanShadowFaces(const ViewerState& state, ShadowPlan& plan, int32_t from, int32_t to);
 // The lit vertices of columns from..to-1 (to at most Sectors + 1); then the face order

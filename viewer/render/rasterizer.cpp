@@ -1,5 +1,6 @@
 #include "viewer/render/rasterizer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -15,11 +16,9 @@ namespace {
 
 // Brightness and texture coordinates travel down the edges and across the spans as 16.16
 // fixed point: a signed 32-bit value holding value x 65536. Vertex coordinates, levels and
-// texture coordinates enter that way, so they must lie within -32768..32767.
+// texture coordinates enter that way, so they must lie within -32768..32767 (InFixedRange).
 constexpr int32_t FracBits = 16;
 constexpr int32_t One = 1 << FracBits;
-constexpr int64_t CoordMin = -32768;
-constexpr int64_t CoordMax = 32767;
 
 // One edge crossing one row. `next` is the pool index of the next crossing of the row.
 struct Crossing {
@@ -76,7 +75,7 @@ bool CheckPolygon(const RowBand& band, int32_t OriginX, int32_t OriginY, const i
     for (int32_t k = 0; k < n; ++k) {
         int64_t x = int64_t{Points[1 + 2 * k]} + OriginX;
         int64_t y = int64_t{Points[2 + 2 * k]} + OriginY;
-        if (x < CoordMin || x > CoordMax || y < CoordMin || y > CoordMax)
+        if (!InFixedRange(x) || !InFixedRange(y))
             return false;
         if (y > ymax)
             ymax = static_cast<int32_t>(y);
@@ -240,6 +239,8 @@ void ShadedSpan(uint8_t* out, int32_t count, int32_t s, int32_t u, int32_t v, in
 {
     const uint8_t* const texture = Texture;
     const uint8_t* const* const shade = ShadeTable;
+    // Two pixels a turn: the turn's own count and test are a fair part of a pixel's work.
+#pragma GCC unroll 2
     for (int32_t i = 0; i < count; ++i) {
         out[i] = shade[Whole(s)][texture[Whole(v) * TextureWidth + Whole(u)]];
         s += dS;
@@ -286,6 +287,37 @@ inline void FillShadow(uint8_t* out, int32_t count)
     }
 }
 
+// Spans of up to 16 pixels that start at least 16 bytes before the row's end are marked with
+// one 16-byte read and write, the bytes past the span kept: no branch on the span's length.
+// The bytes of a row belong to the thread that draws it.
+constexpr int32_t WideSpan = 16;
+
+struct SpanMasks {
+    uint8_t lane[WideSpan + 1][WideSpan];   // [n]: 0xFF in the first n bytes
+};
+
+constexpr SpanMasks MakeSpanMasks()
+{
+    SpanMasks m{};
+    for (int32_t n = 0; n <= WideSpan; ++n)
+        for (int32_t i = 0; i < n; ++i)
+            m.lane[n][i] = 0xFF;
+    return m;
+}
+
+inline constexpr SpanMasks Masks = MakeSpanMasks();
+
+inline void MarkShort(uint8_t* out, int32_t count)
+{
+    static_assert(ShadowColour == 0xFF, "the mark is every bit of a byte set");
+    uint64_t bytes[2], mask[2];
+    std::memcpy(bytes, out, sizeof bytes);
+    std::memcpy(mask, Masks.lane[count], sizeof mask);
+    bytes[0] |= mask[0];
+    bytes[1] |= mask[1];
+    std::memcpy(out, bytes, sizeof bytes);
+}
+
 // The span from crossing L to crossing R of a row, clipped to the frame; false when it lies
 // wholly off the frame, which ends the row: the remaining crossings are not examined. A
 // mode's loop gets only the gradients it uses.
@@ -302,7 +334,10 @@ inline bool DrawSpan(uint8_t* row, const C& L, const C& R, const uint8_t* lit, c
     xl += skip;
     const int32_t n = xr - xl + 1;
     if constexpr (Mode == PixelMode::Solid) {
-        FillShadow(row + xl, n);
+        if (n <= WideSpan && xl <= ViewSize - WideSpan)
+            MarkShort(row + xl, n);
+        else
+            FillShadow(row + xl, n);
     } else {
         // A one-pixel span (w = 0) draws with the left crossing's values alone.
         int32_t dS = 0, dU = 0, dV = 0;
@@ -385,65 +420,104 @@ thread_local SmallRows smallRows;
 // One polygon's vertices with the origin added, and the part of SmallRows it fills.
 struct SmallPolygon {
     int32_t n;
-    int32_t x[SmallVertices], y[SmallVertices], s[SmallVertices], u[SmallVertices], v[SmallVertices];
+    // The caller's array, read where it lies: copied whole, it would be read in wider words
+    // than were just stored into it, which the processor cannot forward.
+    const PolygonVertex* const* at;
+    int32_t top;        // the first vertex of the least y
+    int32_t bottom;     // the greatest y
     int32_t firstRow, lastRow;
     SmallRows* rows;
 };
+
+// The polygon's vertices at[0..n-1], its top vertex and bottom row.
+inline void TakeVertices(SmallPolygon& p, int32_t n, const PolygonVertex* const* at)
+{
+    p.n = n;
+    p.at = at;
+    p.top = 0;
+    p.bottom = INT32_MIN;
+    int32_t least = INT32_MAX;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t y = at[k]->y;
+        if (y < least)
+            least = y, p.top = k;
+        p.bottom = std::max(p.bottom, y);
+    }
+}
+
+// The walk of an edge down its rows, as AddEdge makes it: x, brightness and texture
+// coordinates in 16.16 at the current row, and their steps from row to row. Values the mode
+// never reads stay 0, which saves their divisions.
+struct EdgeWalk {
+    int32_t X, S, U, V, dX, dS, dU, dV;
+};
+
+// The walk of the edge from the upper vertex a to the lower vertex b (a.y < b.y), started at
+// row y: stepping k rows at once wraps exactly as k single steps would.
+template <PixelMode Mode>
+inline EdgeWalk StartEdge(const PolygonVertex& a, const PolygonVertex& b, int32_t y)
+{
+    const Divider perRow(b.y - a.y);
+    EdgeWalk e{};
+    e.X = a.x * One, e.dX = perRow(rt::wmul(b.x - a.x, One));
+    if constexpr (Mode != PixelMode::Solid) {
+        e.U = rt::wmul(a.u, One), e.dU = perRow(rt::wsub(rt::wmul(b.u, One), e.U));
+        e.V = rt::wmul(a.v, One), e.dV = perRow(rt::wsub(rt::wmul(b.v, One), e.V));
+    }
+    if constexpr (Mode == PixelMode::Shaded)
+        e.S = rt::wmul(a.s, One), e.dS = perRow(rt::wmul(rt::wsub(b.s, a.s), One));
+    if (y != a.y) {
+        const int32_t k = y - a.y;
+        e.X = rt::wadd(e.X, rt::wmul(k, e.dX));
+        e.S = rt::wadd(e.S, rt::wmul(k, e.dS));
+        e.U = rt::wadd(e.U, rt::wmul(k, e.dU));
+        e.V = rt::wadd(e.V, rt::wmul(k, e.dV));
+    }
+    return e;
+}
+
+// X / One truncates toward zero: -1.5 gives -1.
+inline int32_t Column(int32_t X) { return X / One; }
 
 // The crossings of the edge from vertex a to vertex b, as AddEdge makes them.
 template <PixelMode Mode>
 inline void AddSmallEdge(const SmallPolygon& p, int32_t a, int32_t b)
 {
-    if (p.y[a] > p.y[b]) {
+    if (p.at[a]->y > p.at[b]->y) {
         const int32_t t = a;
         a = b;
         b = t;
     }
-    const int32_t y0 = p.y[a], y1 = p.y[b];
-    const int32_t dy = y1 - y0;
-    if (dy == 0)
+    const int32_t y0 = p.at[a]->y, y1 = p.at[b]->y;
+    if (y0 == y1)
         return;
     int32_t yFrom = y0, yTo = y1 - 1;
     if (yTo < p.firstRow || yFrom > p.lastRow)
         return;   // no row of the band: the edge adds nothing there
-    const Divider perRow(dy);
-    int32_t X = p.x[a] * One, dX = perRow(rt::wmul(p.x[b] - p.x[a], One));
-    int32_t S = 0, dS = 0, U = 0, dU = 0, V = 0, dV = 0;
-    if constexpr (Mode != PixelMode::Solid) {
-        U = rt::wmul(p.u[a], One), dU = perRow(rt::wsub(rt::wmul(p.u[b], One), U));
-        V = rt::wmul(p.v[a], One), dV = perRow(rt::wsub(rt::wmul(p.v[b], One), V));
-    }
-    if constexpr (Mode == PixelMode::Shaded)
-        S = rt::wmul(p.s[a], One), dS = perRow(rt::wmul(rt::wsub(p.s[b], p.s[a]), One));
-    if (yFrom < p.firstRow) {
-        const int32_t k = p.firstRow - yFrom;
-        X = rt::wadd(X, rt::wmul(k, dX));
-        S = rt::wadd(S, rt::wmul(k, dS));
-        U = rt::wadd(U, rt::wmul(k, dU));
-        V = rt::wadd(V, rt::wmul(k, dV));
+    if (yFrom < p.firstRow)
         yFrom = p.firstRow;
-    }
     if (yTo > p.lastRow)
         yTo = p.lastRow;
-    // In the order of the edges; the row is sorted when it is drawn. X / One truncates
-    // toward zero: -1.5 gives -1. Entry r of the storage is row firstRow + r.
+    EdgeWalk e = StartEdge<Mode>(*p.at[a], *p.at[b], yFrom);
+    // In the order of the edges; the row is sorted when it is drawn. Entry r of the storage
+    // is row firstRow + r.
     uint8_t* const count = p.rows->count;
     const int32_t first = p.firstRow;
     if constexpr (Mode == PixelMode::Solid) {
         int32_t(*const xs)[SmallVertices] = p.rows->x;
         for (int32_t y = yFrom; y <= yTo; ++y) {
-            xs[y - first][count[y - first]++] = X / One;
-            X = rt::wadd(X, dX);
+            xs[y - first][count[y - first]++] = Column(e.X);
+            e.X = rt::wadd(e.X, e.dX);
         }
         return;
     }
     SmallCrossing(*const at)[SmallVertices] = p.rows->at;
     for (int32_t y = yFrom; y <= yTo; ++y) {
-        at[y - first][count[y - first]++] = SmallCrossing{X / One, S, U, V};
-        X = rt::wadd(X, dX);
-        S = rt::wadd(S, dS);
-        U = rt::wadd(U, dU);
-        V = rt::wadd(V, dV);
+        at[y - first][count[y - first]++] = SmallCrossing{Column(e.X), e.S, e.U, e.V};
+        e.X = rt::wadd(e.X, e.dX);
+        e.S = rt::wadd(e.S, e.dS);
+        e.U = rt::wadd(e.U, e.dU);
+        e.V = rt::wadd(e.V, e.dV);
     }
 }
 
@@ -497,10 +571,8 @@ void DrawSolidSpans(const SmallPolygon& p)
 }
 
 template <PixelMode Mode>
-void DrawSmallSpans(const SmallPolygon& p, const Checked& c)
+void DrawSmallSpans(const SmallPolygon& p, const uint8_t* lit, const uint8_t* shadow)
 {
-    const uint8_t* lit = Mode == PixelMode::ShadowAware ? ShadeTable[c.litLevel] : nullptr;
-    const uint8_t* shadow = Mode == PixelMode::ShadowAware ? ShadeTable[c.shadowLevel] : nullptr;
     uint8_t* const* const back = BackBuffer;
     const SmallRows& rows = *p.rows;
     for (int32_t y = p.firstRow; y <= p.lastRow; ++y) {
@@ -515,22 +587,115 @@ void DrawSmallSpans(const SmallPolygon& p, const Checked& c)
     }
 }
 
-template <PixelMode Mode>
-void DrawSmall(const Checked& c, int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
-               const int32_t* TexCoords)
+// ---- Polygons of at most four vertices that no row crosses more than twice
+
+// Going one way round from its top vertex, the y of such a polygon rise (or stay) to a
+// bottom vertex and then fall (or stay) back to the top; every convex polygon is one. Each
+// row from the top down to the row above the bottom is then crossed once by the chain of
+// edges on either side of the top, and its one span runs between those two crossings: the
+// rows need no lists and no sort.
+
+inline int32_t Around(int32_t k, int32_t n) { return k < 0 ? k + n : k >= n ? k - n : k; }
+
+// Whether the polygon is such a one (and not one that some row crosses four times).
+inline bool IsMonotone(const SmallPolygon& p)
 {
-    SmallPolygon p;
-    p.n = Points[0];
-    p.firstRow = c.firstRow;
-    p.lastRow = c.lastRow;
-    p.rows = &smallRows;
-    for (int32_t k = 0; k < p.n; ++k) {
-        p.x[k] = OriginX + Points[1 + 2 * k];
-        p.y[k] = OriginY + Points[2 + 2 * k];
-        p.s[k] = Shades[k];
-        p.u[k] = TexCoords[1 + 2 * k];
-        p.v[k] = TexCoords[2 + 2 * k];
+    const int32_t n = p.n;
+    int32_t k = p.top, steps = 0;
+    for (; steps < n && p.at[Around(k + 1, n)]->y >= p.at[k]->y; ++steps)
+        k = Around(k + 1, n);
+    for (; steps < n && p.at[Around(k + 1, n)]->y <= p.at[k]->y; ++steps)
+        k = Around(k + 1, n);
+    return steps == n;
+}
+
+// One side of such a polygon: the edge it walks, from vertex `top` to the next vertex in
+// the direction `step`, down to row `end`, and its place `edge` in the order of the edges.
+struct Chain {
+    int32_t top, step, edge, end;
+    EdgeWalk walk;
+};
+
+// Moves the chain on to the edge that crosses row y and starts the edge's walk there.
+template <PixelMode Mode>
+inline void ChainAt(const SmallPolygon& p, Chain& c, int32_t y)
+{
+    const int32_t n = p.n;
+    int32_t a = c.top, b = Around(a + c.step, n);
+    while (p.at[b]->y <= y) {
+        a = b;
+        b = Around(b + c.step, n);
     }
+    c.top = a;
+    c.edge = c.step > 0 ? a : b;   // edge k runs from vertex k to vertex k + 1
+    c.end = p.at[b]->y;
+    c.walk = StartEdge<Mode>(*p.at[a], *p.at[b], y);
+}
+
+template <PixelMode Mode>
+inline void Step(EdgeWalk& e)
+{
+    e.X = rt::wadd(e.X, e.dX);
+    if constexpr (Mode == PixelMode::Shaded)
+        e.S = rt::wadd(e.S, e.dS);
+    if constexpr (Mode != PixelMode::Solid) {
+        e.U = rt::wadd(e.U, e.dU);
+        e.V = rt::wadd(e.V, e.dV);
+    }
+}
+
+// Rows from..to-1, their two crossings in the order the lists would keep them: by x, and
+// at equal x the crossing of the edge added first on the left.
+template <PixelMode Mode>
+inline void DrawChainRows(int32_t from, int32_t to, Chain& f, Chain& b, const uint8_t* lit, const uint8_t* shadow)
+{
+    uint8_t* const* const back = BackBuffer;
+    // In locals, as the pixels' byte stores could change them for all the compiler knows.
+    EdgeWalk ef = f.walk, eb = b.walk;
+    const bool backFirst = b.edge < f.edge;
+    for (int32_t y = from; y < to; ++y) {
+        const SmallCrossing cf{Column(ef.X), ef.S, ef.U, ef.V};
+        const SmallCrossing cb{Column(eb.X), eb.S, eb.U, eb.V};
+        const bool swap = cb.x < cf.x || (cb.x == cf.x && backFirst);
+        DrawSpan<Mode>(back[y], swap ? cb : cf, swap ? cf : cb, lit, shadow);
+        Step<Mode>(ef);
+        Step<Mode>(eb);
+    }
+    f.walk = ef;
+    b.walk = eb;
+}
+
+template <PixelMode Mode>
+void DrawMonotone(const SmallPolygon& p, const uint8_t* lit, const uint8_t* shadow)
+{
+    const int32_t last = std::min(p.lastRow, p.bottom - 1);   // the bottom row has no crossings
+    if (p.firstRow > last)
+        return;
+    Chain f{p.top, 1, 0, 0, {}}, b{p.top, -1, 0, 0, {}};
+    int32_t y = p.firstRow;
+    ChainAt<Mode>(p, f, y);
+    ChainAt<Mode>(p, b, y);
+    for (;;) {
+        const int32_t to = std::min({f.end, b.end, last + 1});
+        DrawChainRows<Mode>(y, to, f, b, lit, shadow);
+        if (to > last)
+            return;
+        y = to;
+        if (f.end == y)
+            ChainAt<Mode>(p, f, y);
+        if (b.end == y)
+            ChainAt<Mode>(p, b, y);
+    }
+}
+
+// ---- Polygons of at most four vertices
+
+template <PixelMode Mode>
+void DrawSmall(SmallPolygon& p, const uint8_t* lit, const uint8_t* shadow)
+{
+    if (IsMonotone(p))
+        return DrawMonotone<Mode>(p, lit, shadow);
+    p.rows = &smallRows;
     std::memset(p.rows->count, 0, static_cast<size_t>(p.lastRow - p.firstRow + 1));
     for (int32_t k = 0; k < p.n - 1; ++k)
         AddSmallEdge<Mode>(p, k, k + 1);
@@ -538,7 +703,7 @@ void DrawSmall(const Checked& c, int32_t OriginX, int32_t OriginY, const int32_t
     if constexpr (Mode == PixelMode::Solid)
         DrawSolidSpans(p);
     else
-        DrawSmallSpans<Mode>(p, c);
+        DrawSmallSpans<Mode>(p, lit, shadow);
 }
 
 void DrawChecked(const Checked& c, int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,
@@ -550,12 +715,37 @@ void DrawChecked(const Checked& c, int32_t OriginX, int32_t OriginY, const int32
             DrawSpans(t, c);
         return;   // otherwise out of memory with its trap off: nothing to draw into
     }
-    switch (c.mode) {
-    case PixelMode::Shaded: return DrawSmall<PixelMode::Shaded>(c, OriginX, OriginY, Points, Shades, TexCoords);
-    case PixelMode::Solid: return DrawSmall<PixelMode::Solid>(c, OriginX, OriginY, Points, Shades, TexCoords);
-    case PixelMode::ShadowAware:
-        return DrawSmall<PixelMode::ShadowAware>(c, OriginX, OriginY, Points, Shades, TexCoords);
+    const int32_t n = Points[0];
+    PolygonVertex vertex[SmallVertices];
+    const PolygonVertex* at[SmallVertices];
+    for (int32_t k = 0; k < n; ++k) {
+        vertex[k] = PolygonVertex{OriginX + Points[1 + 2 * k], OriginY + Points[2 + 2 * k], Shades[k],
+                                  TexCoords[1 + 2 * k], TexCoords[2 + 2 * k]};
+        at[k] = &vertex[k];
     }
+    SmallPolygon p;
+    TakeVertices(p, n, at);
+    p.firstRow = c.firstRow;
+    p.lastRow = c.lastRow;
+    switch (c.mode) {
+    case PixelMode::Shaded: return DrawSmall<PixelMode::Shaded>(p, nullptr, nullptr);
+    case PixelMode::Solid: return DrawSmall<PixelMode::Solid>(p, nullptr, nullptr);
+    case PixelMode::ShadowAware:
+        return DrawSmall<PixelMode::ShadowAware>(p, ShadeTable[c.litLevel], ShadeTable[c.shadowLevel]);
+    }
+}
+
+template <PixelMode Mode>
+void DrawQuadRows(const RowBand& band, const PolygonVertex* const* corners)
+{
+    SmallPolygon p;
+    TakeVertices(p, 4, corners);
+    const int32_t top = corners[p.top]->y;
+    if (p.bottom < band.first || top > band.last)
+        return;
+    p.firstRow = std::max(top, band.first);
+    p.lastRow = std::min(p.bottom, band.last);
+    DrawSmall<Mode>(p, nullptr, nullptr);
 }
 
 // The heap's largest reservation for one polygon: a row head for every row of the frame and
@@ -592,6 +782,16 @@ void DrawPolygonRows(const RowBand& band, int32_t OriginX, int32_t OriginY, cons
             return;   // out of memory with its trap off: nothing to draw into
     }
     DrawChecked(c, OriginX, OriginY, Points, Shades, TexCoords);
+}
+
+void DrawShadedQuadRows(const RowBand& band, const PolygonVertex* const* corners)
+{
+    DrawQuadRows<PixelMode::Shaded>(band, corners);
+}
+
+void DrawSolidQuadRows(const RowBand& band, const PolygonVertex* const* corners)
+{
+    DrawQuadRows<PixelMode::Solid>(band, corners);
 }
 
 void DrawPolygon(int32_t OriginX, int32_t OriginY, const int32_t* Points, const int32_t* Shades,

@@ -32,6 +32,23 @@ struct RowBand {
 void DrawPolygonRows(const RowBand& band, int32_t OriginX, int32_t OriginY, const int32_t* Points,
                      const int32_t* Shades, const int32_t* TexCoords);
 
+// Vertex coordinates enter 16.16 fixed point, so after the origin is added they must lie
+// within -32768..32767: a polygon with a vertex outside draws nothing.
+constexpr bool InFixedRange(int64_t coordinate) { return coordinate >= -32768 && coordinate <= 32767; }
+
+// A vertex of a polygon with the origin added: column, row, brightness level and texture
+// coordinates.
+struct PolygonVertex {
+    int32_t x, y, s, u, v;
+};
+
+// The quadrilaterals of the passes, with corners that passed the polygon's checks already
+// (inside the 16.16 range; for the shaded mode, levels inside ShadeTable and texture
+// coordinates inside Texture), drawn where band.heapRoom holds: the rows of `band` that
+// DrawPolygonRows draws for these corners in the shaded or the solid mode.
+void DrawShadedQuadRows(const RowBand& band, const PolygonVertex* const* corners);
+void DrawSolidQuadRows(const RowBand& band, const PolygonVertex* const* corners);
+
 // True when the heap has room for the scratch storage of a polygon over every row of the
 // frame: every polygon's reservation then succeeds, as long as the heap top stays.
 bool HeapHoldsAnyPolygon();

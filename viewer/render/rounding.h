@@ -25,13 +25,21 @@ inline double RoundHalfEven(double v)
 }
 
 // Rounds v and stores it in out when the result fits in 32 bits; false (out untouched) for
-// NaN, infinities and values outside the int32 range.
+// NaN, infinities and values outside the int32 range. Inside +-2^31 the floor and its parity
+// come from a 64-bit integer, with comparisons taken as numbers rather than branches: which
+// way a level or a shadow's offset rounds is as good as random, and a wrong guess would cost
+// more than the sums.
 inline bool RoundToInt32(double v, int32_t& out)
 {
-    double r = RoundHalfEven(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return false;   // rounds outside the range, or NaN
+    int64_t whole = static_cast<int64_t>(v);              // toward zero
+    whole -= static_cast<double>(whole) > v;               // now the floor
+    const double diff = v - static_cast<double>(whole);    // exact
+    whole += (diff > 0.5) | ((diff == 0.5) & (whole & 1));
+    if (whole < INT32_MIN || whole > INT32_MAX)
         return false;
-    out = static_cast<int32_t>(r);
+    out = static_cast<int32_t>(whole);
     return true;
 }
 

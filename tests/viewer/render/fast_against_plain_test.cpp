@@ -115,6 +115,65 @@ TEST_F(FastAgainstPlain, RandomPolygonsInEveryPixelMode)
     }
 }
 
+// Polygons of up to four vertices walk their two chains of edges row by row unless some row
+// crosses them four times: sides that cross, rows where both sides meet in one column (the
+// crossing of the edge added first is the left one), flat tops and bottoms, concave and
+// degenerate shapes, in both windings, at the frame's edges, and drawn in two bands split
+// at every row of the shape.
+TEST_F(FastAgainstPlain, SmallPolygonShapesGiveThePlainPicture)
+{
+    scramble();
+    struct Shape {
+        const char* name;
+        int32_t n;
+        int32_t xy[8];
+    };
+    const Shape shapes[] = {
+        {"bow-tie, its sides crossing", 4, {0, 0, 40, 0, 0, 30, 40, 30}},
+        {"bow-tie on its side", 4, {0, 0, 0, 30, 40, 0, 40, 30}},
+        {"arrow: four crossings a row", 4, {0, 0, 20, 30, 40, 0, 20, 10}},
+        {"trapezium, flat top and bottom", 4, {5, 0, 30, 0, 40, 20, 0, 20}},
+        {"diamond meeting in one column at both ends", 4, {10, 0, 14, 10, 10, 20, 6, 10}},
+        {"sliver one column wide", 4, {7, 0, 8, 12, 7, 25, 7, 12}},
+        {"quadrilateral with a vertex on a side", 4, {0, 0, 20, 10, 40, 20, 0, 20}},
+        {"all on one line", 4, {0, 0, 10, 10, 20, 20, 30, 30}},
+        {"two vertices alike", 4, {0, 0, 30, 5, 30, 5, 10, 25}},
+        {"triangle", 3, {0, 0, 33, 17, 3, 29, 0, 0}},
+        {"triangle, flat bottom", 3, {12, 0, 30, 22, 0, 22, 0, 0}},
+    };
+    const int32_t origins[][2] = {{240, 240}, {-20, 100}, {455, 300}, {200, -15}, {100, 465}};
+    for (const Shape& shape : shapes)
+        for (bool reversed : {false, true})
+            for (int32_t mode = 0; mode < 3; ++mode)
+                for (const auto& origin : origins) {
+                    int32_t points[9] = {shape.n}, shades[4], tex[9] = {};
+                    for (int32_t k = 0; k < shape.n; ++k) {
+                        const int32_t from = reversed ? shape.n - 1 - k : k;
+                        points[1 + 2 * k] = shape.xy[2 * from];
+                        points[2 + 2 * k] = shape.xy[2 * from + 1];
+                        tex[1 + 2 * k] = 17 + 150 * from;
+                        tex[2 + 2 * k] = 300 - 90 * from;
+                        shades[k] = 20 + 50 * from;
+                    }
+                    if (mode == 1)
+                        shades[0] = ShadowColour;
+                    else if (mode == 2)
+                        shades[2] = -1;
+                    const int32_t top = origin[1];
+                    for (int32_t split = top - 1; split <= top + 31; split += 4) {
+                        const int32_t at = std::clamp(split, 1, ViewSize - 1);
+                        ASSERT_TRUE(samePicture(
+                            [&] {
+                                DrawPolygonRows(RowBand{0, at - 1, true}, origin[0], origin[1], points, shades, tex);
+                                DrawPolygonRows(RowBand{at, ViewSize - 1, true}, origin[0], origin[1], points, shades, tex);
+                            },
+                            [&] { plain::DrawPolygon(origin[0], origin[1], points, shades, tex); }))
+                            << shape.name << (reversed ? ", reversed" : "") << ", mode " << mode << ", origin "
+                            << origin[0] << " " << origin[1] << ", bands split at row " << at;
+                    }
+                }
+}
+
 TEST_F(FastAgainstPlain, RandomPalettesGiveTheSameTable)
 {
     auto table = [] {
