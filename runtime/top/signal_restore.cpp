@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "runtime/base/dseg.h"
+#include "runtime/os/ending_signals.h"
 #include "runtime/os/os.h"
 #include "runtime/top/console_mode.h"
 #include "runtime/video/kms_target.h"
@@ -14,19 +15,6 @@
 namespace rt {
 
 namespace {
-
-// The signals whose default action ends the process with the console still in the program's
-// hands. The real-time signals, whose default is the same, are added from SIGRTMIN to
-// SIGRTMAX. SIGCHLD belongs to the child collector; SIGURG and SIGWINCH are ignored by
-// default; SIGKILL cannot be caught.
-constexpr int EndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
-};
 
 // The signals whose default action stops the process; SIGSTOP cannot be caught.
 constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
@@ -119,9 +107,7 @@ void armSignalRestore(const lx::KernelTermios* savedTermios)
         (void)os().close(dseg.sigstartup.fbfd);
         dseg.sigstartup.fbfd = -1;
     }
-    for (int sig : EndingSignals)
-        install(sig, restoreAndReraise);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    for (int sig : allEndingSignals())
         install(sig, restoreAndReraise);
     for (int sig : StopSignals)
         install(sig, stopAndResume);

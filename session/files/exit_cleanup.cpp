@@ -10,20 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/os/ending_signals.h"
+
 namespace outfiles {
 
 namespace {
-
-// The signals whose default action ends the process; the real-time ones are added from
-// SIGRTMIN to SIGRTMAX.
-constexpr int EndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
-};
 
 // Written before its slot is marked in use and unmarked before it is written again, so a
 // handler that interrupts either sees a whole path or none.
@@ -96,19 +87,11 @@ void removeAndDie(int sig)
 
 void nothing(int) {}
 
-std::vector<int> allEndingSignals()
-{
-    std::vector<int> all(std::begin(EndingSignals), std::end(EndingSignals));
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        all.push_back(sig);
-    return all;
-}
-
 void arm()
 {
     if (!atExitSet)
         atExitSet = std::atexit(removeAll) == 0;
-    for (int sig : allEndingSignals()) {
+    for (int sig : rt::allEndingSignals()) {
         struct sigaction found{};
         if (sigaction(sig, nullptr, &found) != 0 || (found.sa_flags & SA_SIGINFO) || found.sa_handler != SIG_DFL)
             continue;
