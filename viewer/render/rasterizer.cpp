@@ -479,6 +479,19 @@ inline EdgeWalk StartEdge(const PolygonVertex& a, const PolygonVertex& b, int32_
 // X / One truncates toward zero: -1.5 gives -1.
 inline int32_t Column(int32_t X) { return X / One; }
 
+// The walk one row down: only the values the mode reads.
+template <PixelMode Mode>
+inline void Step(EdgeWalk& e)
+{
+    e.X = rt::wadd(e.X, e.dX);
+    if constexpr (Mode == PixelMode::Shaded)
+        e.S = rt::wadd(e.S, e.dS);
+    if constexpr (Mode != PixelMode::Solid) {
+        e.U = rt::wadd(e.U, e.dU);
+        e.V = rt::wadd(e.V, e.dV);
+    }
+}
+
 // The crossings of the edge from vertex a to vertex b, as AddEdge makes them.
 template <PixelMode Mode>
 inline void AddSmallEdge(const SmallPolygon& p, int32_t a, int32_t b)
@@ -507,17 +520,14 @@ inline void AddSmallEdge(const SmallPolygon& p, int32_t a, int32_t b)
         int32_t(*const xs)[SmallVertices] = p.rows->x;
         for (int32_t y = yFrom; y <= yTo; ++y) {
             xs[y - first][count[y - first]++] = Column(e.X);
-            e.X = rt::wadd(e.X, e.dX);
+            Step<Mode>(e);
         }
         return;
     }
     SmallCrossing(*const at)[SmallVertices] = p.rows->at;
     for (int32_t y = yFrom; y <= yTo; ++y) {
         at[y - first][count[y - first]++] = SmallCrossing{Column(e.X), e.S, e.U, e.V};
-        e.X = rt::wadd(e.X, e.dX);
-        e.S = rt::wadd(e.S, e.dS);
-        e.U = rt::wadd(e.U, e.dU);
-        e.V = rt::wadd(e.V, e.dV);
+        Step<Mode>(e);
     }
 }
 
@@ -630,18 +640,6 @@ inline void ChainAt(const SmallPolygon& p, Chain& c, int32_t y)
     c.edge = c.step > 0 ? a : b;   // edge k runs from vertex k to vertex k + 1
     c.end = p.at[b]->y;
     c.walk = StartEdge<Mode>(*p.at[a], *p.at[b], y);
-}
-
-template <PixelMode Mode>
-inline void Step(EdgeWalk& e)
-{
-    e.X = rt::wadd(e.X, e.dX);
-    if constexpr (Mode == PixelMode::Shaded)
-        e.S = rt::wadd(e.S, e.dS);
-    if constexpr (Mode != PixelMode::Solid) {
-        e.U = rt::wadd(e.U, e.dU);
-        e.V = rt::wadd(e.V, e.dV);
-    }
 }
 
 // Rows from..to-1, their two crossings in the order the lists would keep them: by x, and
